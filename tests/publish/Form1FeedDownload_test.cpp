@@ -203,6 +203,22 @@ TEST_F(FormFeedDownloadTest, AFailedDownloadKeepsTheEarlierFileAndOpensNothing) 
          {S::send("HTTP/1.0 200 OK\r\n\r\n" + half), S::pause(100), S::reset()},
          "The feed could not be downloaded from %1: Connection reset by peer"},
         {"a refused connection", {}, "The feed could not be downloaded from %1: "},
+        {"a body shorter than announced",
+         {S::send("HTTP/1.0 200 OK\r\nContent-Length: " +
+                  QByteArray::number(remoteFeed("Cut").size()) + "\r\n\r\n" + half),
+          S::pause(50), S::close()},
+         "The feed could not be downloaded from %1: the connection closed before the page was "
+         "complete."},
+        {"a chunked body without its last chunk",
+         {S::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                  QByteArray::number(half.size(), 16) + "\r\n" + half + "\r\n"),
+          S::pause(50), S::close()},
+         "The feed could not be downloaded from %1: the connection closed before the page was "
+         "complete."},
+        {"a body announced larger than a feed can be",
+         {S::send("HTTP/1.0 200 OK\r\nContent-Length: 67108865\r\n\r\n" + half),
+          S::pause(10000)},
+         "The feed could not be downloaded from %1: the document is larger than 64 MiB."},
     };
     const QByteArray earlier = remoteFeed("Earlier");
     const QByteArray earlierBackup = remoteFeed("Earlier backup");
@@ -230,6 +246,29 @@ TEST_F(FormFeedDownloadTest, AFailedDownloadKeepsTheEarlierFileAndOpensNothing) 
         EXPECT_EQ(homeFiles(), files);
         expectLocalFeedStillOpen();
     }
+}
+
+// A server sending without end fills neither the disk nor memory: the
+// download stops at its limit and nothing of it stays.
+TEST_F(FormFeedDownloadTest, ABodyWithoutEndStopsAtTheLimitAndLeavesNothing) {
+    EXPECT_EQ(form->HttpFile.MaxBodyBytes, 64 * 1024 * 1024);
+    form->HttpFile.MaxBodyBytes = 256 * 1024;
+    S::Script endless{S::send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" +
+                              remoteFeed("Endless").left(200))};
+    for (int i = 0; i < 64; ++i)
+        endless.push_back(S::send(QByteArray(16 * 1024, ' ')));
+    endless.push_back(S::pause(10000));
+    ScriptedServer server;
+    server.addScript(endless);
+    const QStringList files = homeFiles();
+    download(server.url("/remote.xml"));
+
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"The feed could not be downloaded from " + server.url("/remote.xml") +
+                          ": the document is larger than 262144 bytes."});
+    EXPECT_LE(form->HttpFile.RcvdCount(), 256 * 1024);
+    EXPECT_EQ(homeFiles(), files);
+    expectLocalFeedStillOpen();
 }
 
 TEST_F(FormFeedDownloadTest, AnEmptyUrlIsStoredAndTheRequestFails) {
