@@ -585,7 +585,10 @@ void THttpClient::headerLine(const QByteArray& line) {
         closeConnection();
         return;
     }
-    if (contentLength_ == 0 && !chunked_) {
+    // A chunked body has no length beforehand, whatever else the header says.
+    if (chunked_)
+        contentLength_ = -1;
+    if (contentLength_ == 0) {
         endHeader();
         takingLines_ = false;
         timeout_.stop();

@@ -806,6 +806,7 @@ TEST_F(HttpClientTest, ChunkedBodyIsDecoded) {
         EXPECT_EQ(log, c.expected) << c.what;
         EXPECT_EQ(client.ErrorCode(), 0) << c.what;
         EXPECT_NE(client.ReasonPhrase(), "timed out") << c.what;
+        EXPECT_EQ(client.ContentLength(), -1) << c.what;
     }
     // Chunk sizes that are no numbers make the body unreadable.
     for (const QByteArray& size : {QByteArray("zz"), QByteArray("-5"), QByteArray(""),
