@@ -604,7 +604,7 @@ void THttpClient::headerLine(const QByteArray& line) {
         return;
     // A body announced longer than the limit is refused before any of it is read; an error
     // page is cut to its first read below whatever it announces.
-    if (statusCode_ < 400 && !chunked_ && contentLength_ > 0 && !bodyHasRoom(contentLength_))
+    if (statusCode_ < 400 && contentLength_ > 0 && !bodyHasRoom(contentLength_))
         return;
     deliverBuffer();
     if (statusCode_ >= 400 && takingLines_) {

@@ -275,7 +275,7 @@ private:
     int headerLineCount_ = 0;
     int relocations_ = 0;
     int headerBytes_ = 0;
-    bool failed_ = false;   // fail() has recorded this request's failure
+    bool failed_ = false;     // fail() has recorded this request's failure
     bool headerless_ = false; // the server sent the page without a header
 
     // A chunked body: which part of it comes next, and how much of a chunk's data is left.

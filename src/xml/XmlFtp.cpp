@@ -188,15 +188,17 @@ struct Failure {
         const std::string seconds = std::to_string(limit);
         switch (failure) {
         case TStoreFailure::Connection:
-            return stoppedAnswering(o.code) ? fill<std::string>(xmlmsg::kStoreNoAnswer, server, seconds)
-                                            : fill<std::string>(xmlmsg::kStoreNoConnection, server);
+            return stoppedAnswering(o.code)
+                       ? fill<std::string>(xmlmsg::kStoreNoAnswer, server, seconds)
+                       : fill<std::string>(xmlmsg::kStoreNoConnection, server);
         case TStoreFailure::Login:
             return fill<std::string>(xmlmsg::kStoreLogin, server);
         case TStoreFailure::Directory:
             return fill<std::string>(xmlmsg::kStoreDirectory, dir, server);
         default:
-            return stoppedAnswering(o.code) ? fill<std::string>(xmlmsg::kStoreStalled, server, seconds)
-                                            : fill<std::string>(xmlmsg::kStoreUpload, server);
+            return stoppedAnswering(o.code)
+                       ? fill<std::string>(xmlmsg::kStoreStalled, server, seconds)
+                       : fill<std::string>(xmlmsg::kStoreUpload, server);
         }
     }
 };
@@ -220,7 +222,8 @@ TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& us
                     xmlmsg::kNoInternetLibrary);
     const std::size_t slash = hostAndPath.find('/');
     if (slash == std::string::npos)
-        return fail(TStoreFailure::Location, fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
+        return fail(TStoreFailure::Location,
+                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
                     xmlmsg::kInvalidFtpLocation);
     const std::string host = hostAndPath.substr(0, slash);
     const std::string rest = hostAndPath.substr(slash + 1);
@@ -231,17 +234,19 @@ TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& us
     const long limit = options.noProgressLimitSeconds > 0 ? options.noProgressLimitSeconds : 1;
     FtpSession session(host, user, password, limit);
     if (!session)
-        return fail(TStoreFailure::Connection, std::string(xmlmsg::kNoInternet), xmlmsg::kNoInternet);
+        return fail(TStoreFailure::Connection, std::string(xmlmsg::kNoInternet),
+                    xmlmsg::kNoInternet);
     if (!plausibleHost(host))
-        return fail(TStoreFailure::Location, fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
+        return fail(TStoreFailure::Location,
+                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
                     xmlmsg::kNoConnection);
     if (hasControlCharacter(user) || hasControlCharacter(password))
         return fail(TStoreFailure::Login, fill<std::string>(xmlmsg::kStoreLogin, host),
                     xmlmsg::kNoConnection);
     // A name that cannot be sent as one FTP command argument is not sent at all.
     if (name.empty() || hasControlCharacter(name))
-        return fail(TStoreFailure::Location, fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
-                    cannotStore);
+        return fail(TStoreFailure::Location,
+                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath), cannotStore);
     if (hasControlCharacter(dir))
         return fail(TStoreFailure::Directory, fill<std::string>(xmlmsg::kStoreDirectory, dir, host),
                     xmlmsg::kInvalidFtpDirectory);
@@ -256,11 +261,11 @@ TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& us
     const Failure failure{host, dir, limit};
     auto failed = [&](const Outcome& o) {
         const TStoreFailure kind = failure.kind(o);
-        const std::string_view message = kind == TStoreFailure::Connection || kind == TStoreFailure::Login
-                                             ? xmlmsg::kNoConnection
-                                         : kind == TStoreFailure::Directory
-                                             ? xmlmsg::kInvalidFtpDirectory
-                                             : std::string_view(cannotStore);
+        const std::string_view message =
+            kind == TStoreFailure::Connection || kind == TStoreFailure::Login
+                ? xmlmsg::kNoConnection
+            : kind == TStoreFailure::Directory ? xmlmsg::kInvalidFtpDirectory
+                                               : std::string_view(cannotStore);
         return fail(kind, failure.detail(kind, o), message);
     };
     Outcome r = session.store(dir, temporary, file.get(),

@@ -787,7 +787,8 @@ TEST_F(HttpClientTest, ChunkedBodyIsDecoded) {
                               "Content-Length: 999\r\n\r\n";
     const std::vector<Case> cases = {
         {"chunks, an extension, a trailer and a connection kept open",
-         {S::send(header + "5\r\nhello\r\nA;name=value\r\n, chunked!\r\n0\r\nX-Trailer: t\r\n\r\n")},
+         {S::send(header +
+                  "5\r\nhello\r\nA;name=value\r\n, chunked!\r\n0\r\nX-Trailer: t\r\n\r\n")},
          {"begin", "data:hello", "data:, chunked!", "end", "done:1:0"}},
         {"sizes and data split over reads",
          {S::send(header + "1"), S::pause(50), S::send("0\r\n0123456"), S::pause(50),
@@ -869,8 +870,8 @@ TEST_F(HttpClientTest, BodyOverTheLimitEndsTheRequest) {
     }
     // The limit is the client's own: a page of exactly that size is whole.
     ScriptedServer exact;
-    exact.addScript({S::send("HTTP/1.0 200 OK\r\n\r\n"), S::send(QByteArray(limit, 'y')),
-                     S::close()});
+    exact.addScript(
+        {S::send("HTTP/1.0 200 OK\r\n\r\n"), S::send(QByteArray(limit, 'y')), S::close()});
     client.ReceiveStream = nullptr;
     client.URL = exact.url("/");
     client.Get();

@@ -216,8 +216,7 @@ TEST_F(FormFeedDownloadTest, AFailedDownloadKeepsTheEarlierFileAndOpensNothing) 
          "The feed could not be downloaded from %1: the connection closed before the page was "
          "complete."},
         {"a body announced larger than a feed can be",
-         {S::send("HTTP/1.0 200 OK\r\nContent-Length: 67108865\r\n\r\n" + half),
-          S::pause(10000)},
+         {S::send("HTTP/1.0 200 OK\r\nContent-Length: 67108865\r\n\r\n" + half), S::pause(10000)},
          "The feed could not be downloaded from %1: the document is larger than 64 MiB."},
     };
     const QByteArray earlier = remoteFeed("Earlier");

@@ -401,12 +401,13 @@ TEST_F(Form1PublisherFtpTest, TheFeedFileGoesToTheLocationsDirectory) {
 TEST_F(Form1PublisherFtpTest, AWrongPasswordLeavesThePublishedFeedAsItWas) {
     server.write("feeds/news.xml", "the feed as published before");
     publishTo(host() + "/feeds", QStringLiteral("wrong"));
-    EXPECT_EQ(dialogs.messages, QStringList{"Unable to publish Feed.  Check FTP settings.\n"
-                                            "Login to " + host() + " refused"});
+    const QString detail = "Login to " + host() + " refused";
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Unable to publish Feed.  Check FTP settings.\n" + detail});
     EXPECT_EQ(server.read("feeds/news.xml"), "the feed as published before");
     EXPECT_EQ(result(), TPublishResult::Failed);
-    EXPECT_EQ(outcomeLines(), (QStringList{"Unable to publish Feed.  Check FTP settings.",
-                                           "Login to " + host() + " refused"}));
+    EXPECT_EQ(outcomeLines(),
+              (QStringList{"Unable to publish Feed.  Check FTP settings.", detail}));
 }
 
 // Stored in the login directory, the feed would reach no reader while the

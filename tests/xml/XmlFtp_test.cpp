@@ -162,8 +162,8 @@ TEST_F(FtpStore, AMissingDirectoryIsAFailureNamingIt) {
         const char* dir;
     } cases[] = {{"/nosuch/news.xml", "nosuch"}, {"/feeds/nosuch/news.xml", "feeds/nosuch"}};
     for (const auto& c : cases) {
-        TFtpStoreResult r = storeByFtp(server.host() + c.path, server.user, server.password,
-                                       local.string());
+        TFtpStoreResult r =
+            storeByFtp(server.host() + c.path, server.user, server.password, local.string());
         EXPECT_FALSE(r.stored) << c.path;
         EXPECT_EQ(r.failure, TStoreFailure::Directory) << c.path;
         EXPECT_EQ(r.detail, "Directory "s + c.dir + " not found on " + server.host()) << c.path;

@@ -574,7 +574,8 @@ TEST(StoreScheme, AMistypedSchemeOrHostIsRefusedBeforeAnyConnection) {
     const int listener = ftptest::listenOnLoopback(port);
     ASSERT_GE(listener, 0);
     ::fcntl(listener, F_SETFL, O_NONBLOCK);
-    const fs::path dir = fs::temp_directory_path() / ("quillo-scheme-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("quillo-scheme-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     writeFile(dir / "feed.xml", feedBytes(100));
     const std::string at = "127.0.0.1:" + std::to_string(port);
@@ -614,9 +615,9 @@ TEST(StoreScheme, PlausibleHostsAreNamesAndAddressesWithAnOptionalPort) {
     for (const char* host : {"example.org", "ftp.example.org:21", "my_host-1.local", "sftp",
                              "127.0.0.1", "[::1]", "[::1]:2121", "[::ffff:127.0.0.1]:65535"})
         EXPECT_TRUE(xmlstore::plausibleHost(host)) << host;
-    for (const char* host : {"", "ftpes:", "sftp:", "host:", "host:0", "host:65536", "host:21:21",
-                             "a..b", ".a", "a.", "user@host", "exa mple", "[::1", "[::1]x",
-                             "[host]", "h:2x"})
+    for (const char* host :
+         {"", "ftpes:", "sftp:", "host:", "host:0", "host:65536", "host:21:21", "a..b", ".a", "a.",
+          "user@host", "exa mple", "[::1", "[::1]x", "[host]", "h:2x"})
         EXPECT_FALSE(xmlstore::plausibleHost(host)) << host;
     EXPECT_FALSE(xmlstore::plausibleHost(std::string(64, 'a') + ".org"));
 }
