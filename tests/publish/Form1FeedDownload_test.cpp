@@ -159,6 +159,26 @@ TEST_F(FormFeedDownloadTest, ARelocatedFeedIsNamedAfterTheUrlEntered) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
+// Some servers answer in chunks even so: the file holds the feed, not the
+// chunk sizes between its pieces.
+TEST_F(FormFeedDownloadTest, AFeedSentInChunksIsStoredWhole) {
+    const QByteArray bytes = remoteFeed("Chunked");
+    const QByteArray first = bytes.left(100);
+    const QByteArray second = bytes.mid(100);
+    ScriptedServer server;
+    server.addScript(
+        {S::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                 QByteArray::number(first.size(), 16) + "\r\n" + first + "\r\n"),
+         S::pause(50),
+         S::send(QByteArray::number(second.size(), 16) + "\r\n" + second + "\r\n0\r\n\r\n"),
+         S::pause(10000)});
+    download(server.url("/remote.xml"));
+
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(readFile(homePath("remote.xml")), bytes);
+    EXPECT_EQ(headlines(), QStringList{"Chunked"});
+}
+
 TEST_F(FormFeedDownloadTest, AFeedServedOverHttpsIsDownloaded) {
     ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();
     qputenv("SSL_CERT_FILE", QFile::encodeName(certificates().path("ca.pem")));
