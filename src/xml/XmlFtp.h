@@ -2,8 +2,9 @@
 // Storing a file on an FTP server with libcurl.
 //
 // Blocking: a call returns when the server has the file or the store has
-// failed; it never throws. Failures are reported as message lines appended to
-// the caller's error list (when one is given). Readers of the remote file
+// failed; it never throws. Failures are reported as message lines (appended
+// to the caller's error list, when one is given) and, by storeByFtp, as the
+// kind of failure with one line in words. Readers of the remote file
 // never see it half-written: the bytes go to a temporary name in the target
 // directory first and are renamed over the remote name when they are all
 // there; a server that refuses the rename gets the file stored directly under
