@@ -7,7 +7,8 @@
 // input. Every connection (relocations included) gets the same response.
 //
 // Whatever the server does, the request ends once, with the client ready, having held no
-// more of the header than its bounds and delivered no more body than was announced.
+// more of the header than its bounds and delivered no more body than was announced or than
+// its limit, and a request that failed says why.
 #include "net/HttpClient.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A server that keeps the connection open is left by the client's own bounds.
     client.TimeoutMs = harness.ending == Ending::KeepOpen ? 100 : 2000;
     client.TotalTimeoutMs = 3000;
+    // Within reach of one input, so that bodies over the limit are tried too.
+    client.MaxBodyBytes = kMaxResponseBytes / 4;
     qint64 delivered = 0;
     int ends = 0;
     int done = 0;
@@ -132,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         headerBytes > THttpClient::kMaxHeaderBytes)
         __builtin_trap();
     if (client.ContentLength() >= 0 && client.RcvdCount() > client.ContentLength())
+        __builtin_trap();
+    if (client.RcvdCount() > client.MaxBodyBytes)
+        __builtin_trap();
+    if (client.ErrorCode() != 0 && client.ReasonPhrase().trimmed().isEmpty())
         __builtin_trap();
     // Only what arrived in the final response's reads is counted; a relocation starts over.
     if (delivered < client.RcvdCount())

@@ -174,8 +174,9 @@ void THttpClient::handlerFailed(std::exception_ptr failure) {
         failure_ = failure;
     if (readyPosted_)
         return;
-    if (errorCode_ == 0)
-        errorCode_ = sockConnectionAborted;
+    fail(sockConnectionAborted,
+         netmsg::withErrorNumber(TAsyncSocket::errorDescription(sockConnectionAborted),
+                                 sockConnectionAborted));
     aborted_ = true;
     takingLines_ = false;
     relocationPending_ = false;
@@ -210,6 +211,8 @@ void THttpClient::startRequest(THttpRequest kind) {
     rcvdHeader_.clear();
     authChallenges_.clear();
     errorCode_ = 0;
+    reasonPhrase_.clear();
+    failed_ = false;
     rcvdCount_ = 0;
     chunkCount_ = 0;
     headerLineCount_ = 0;
@@ -250,6 +253,11 @@ void THttpClient::startConnection() {
     headerInProgress_ = false;
     relocationPending_ = false;
     bodyHandler_ = false;
+    headerless_ = false;
+    chunked_ = false;
+    chunkPart_ = ChunkPart::Size;
+    chunkLeft_ = 0;
+    chunkLine_.clear();
     takingLines_ = true;
 
     if (target_.tls)
@@ -305,13 +313,13 @@ void THttpClient::onTotalTimeout() {
 
 void THttpClient::timedOut() {
     retireSocket();
-    statusCode_ = 404;
-    reasonPhrase_ = msg(netmsg::kTimedOut);
+    if (!failed_)
+        statusCode_ = 404;
+    fail(sockTimedOut, msg(netmsg::kTimedOut));
     relocationPending_ = false;
     takingLines_ = false;
     if (closed_) {
         // Between a relocation and its new connection: nothing is left to close.
-        errorCode_ = sockTimedOut;
         aborted_ = true;
         finishRequest();
         return;
@@ -322,7 +330,7 @@ void THttpClient::timedOut() {
 void THttpClient::dnsLookupDone(int error) {
     if (error != 0) {
         statusCode_ = 404;
-        reasonPhrase_ = msg(netmsg::kCantResolve);
+        fail(error, msg(netmsg::kCantResolve));
         retireSocket();
         sessionClosed(error);
         return;
@@ -334,11 +342,11 @@ void THttpClient::dnsLookupDone(int error) {
     const int refused = socket_->connectTo(socket_->dnsResult(), target_.port, LocalAddr);
     if (refused != 0) {
         statusCode_ = 404;
-        reasonPhrase_ =
-            socket_->tlsFailure().isEmpty()
-                ? msg(netmsg::kCantConnect) +
-                      netmsg::withErrorNumber(TAsyncSocket::errorDescription(refused), refused)
-                : msg(netmsg::kCantConnect) + socket_->tlsFailure();
+        fail(refused,
+             socket_->tlsFailure().isEmpty()
+                 ? msg(netmsg::kCantConnect) +
+                       netmsg::withErrorNumber(TAsyncSocket::errorDescription(refused), refused)
+                 : msg(netmsg::kCantConnect) + socket_->tlsFailure());
         retireSocket();
         sessionClosed(refused);
     }
@@ -347,9 +355,9 @@ void THttpClient::dnsLookupDone(int error) {
 void THttpClient::sessionConnected(int error) {
     if (error != 0) {
         statusCode_ = 404;
-        reasonPhrase_ = socket_ && !socket_->tlsFailure().isEmpty()
-                            ? msg(netmsg::kCantConnect) + socket_->tlsFailure()
-                            : netmsg::withErrorNumber(TAsyncSocket::errorDescription(error), error);
+        fail(error, socket_ && !socket_->tlsFailure().isEmpty()
+                        ? msg(netmsg::kCantConnect) + socket_->tlsFailure()
+                        : netmsg::withErrorNumber(TAsyncSocket::errorDescription(error), error));
         retireSocket();
         sessionClosed(error);
         return;
@@ -496,6 +504,8 @@ void THttpClient::headerLine(const QByteArray& line) {
         // No header at all: the server went straight to the page.
         if (contentType_.isEmpty())
             contentType_ = QStringLiteral("text/html");
+        headerless_ = true;
+        chunked_ = false;
         setState(httpWaitingBody);
         bodyHandler_ = true;
         endHeader();
@@ -548,6 +558,9 @@ void THttpClient::headerLine(const QByteArray& line) {
                 ContentRangeBegin = dash >= 6 ? value.mid(6, dash - 6) : QString();
                 ContentRangeEnd =
                     dash >= 0 && slash > dash ? value.mid(dash + 1, slash - dash - 1) : QString();
+            } else if (name == QLatin1String("transfer-encoding")) {
+                // Sent to HTTP/1.0 clients too by some servers; the body is then in chunks.
+                chunked_ = value.contains(QLatin1String("chunked"), Qt::CaseInsensitive);
             } else if (name == QLatin1String("accept-ranges")) {
                 acceptRanges_ = value;
             } else if (name == QLatin1String("www-authenticate")) {
@@ -572,6 +585,9 @@ void THttpClient::headerLine(const QByteArray& line) {
         closeConnection();
         return;
     }
+    // A chunked body has no length beforehand, whatever else the header says.
+    if (chunked_)
+        contentLength_ = -1;
     if (contentLength_ == 0) {
         endHeader();
         takingLines_ = false;
@@ -585,6 +601,10 @@ void THttpClient::headerLine(const QByteArray& line) {
     if (HeaderOnly)
         Abort();
     if (!takingLines_)
+        return;
+    // A body announced longer than the limit is refused before any of it is read; an error
+    // page is cut to its first read below whatever it announces.
+    if (statusCode_ < 400 && contentLength_ > 0 && !bodyHasRoom(contentLength_))
         return;
     deliverBuffer();
     if (statusCode_ >= 400 && takingLines_) {
@@ -608,22 +628,118 @@ void THttpClient::deliverBuffer() {
 }
 
 void THttpClient::deliverBody(const char* data, int len) {
+    if (chunked_) {
+        deliverChunked(data, len);
+        return;
+    }
     // Bytes past the announced length are no part of this body.
     if (contentLength_ >= 0 && len > contentLength_ - rcvdCount_) {
         const int room = static_cast<int>(std::max<qint64>(contentLength_ - rcvdCount_, 0));
-        if (room > 0) {
+        if (room > 0 && bodyHasRoom(room)) {
             const QByteArray part(data, room);
             bodyChunk(part.constData(), room);
         }
-    } else {
+    } else if (bodyHasRoom(len)) {
         bodyChunk(data, len);
     }
     // A server that keeps the connection open after the whole body (an HTTP/1.1 answer
     // to our HTTP/1.0 request) must not hold the request: the body has ended.
-    if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && takingLines_) {
-        takingLines_ = false;
-        closeConnection();
+    if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && takingLines_)
+        bodyComplete();
+}
+
+namespace {
+
+// The size of a chunk-size line ("1a2b", "1a2b;name=value", with blanks around): -1 when it
+// is no hexadecimal number, or one too large to count.
+qint64 chunkSize(const QByteArray& line) {
+    const qsizetype semicolon = line.indexOf(';');
+    const QByteArray digits = (semicolon >= 0 ? line.left(semicolon) : line).trimmed();
+    // Fifteen hexadecimal digits cannot overflow a qint64.
+    if (digits.isEmpty() || digits.size() > 15)
+        return -1;
+    qint64 size = 0;
+    for (char c : digits) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        size = size * 16 + digit;
     }
+    return size;
+}
+
+} // namespace
+
+void THttpClient::deliverChunked(const char* data, int len) {
+    const char* p = data;
+    const char* const end = data + len;
+    while (p < end && takingLines_ && !aborted_) {
+        if (chunkPart_ == ChunkPart::Data) {
+            const int n = static_cast<int>(std::min<qint64>(chunkLeft_, end - p));
+            // A copy, for the zero byte OnDocData's reader may look for after the data.
+            const QByteArray part(p, n);
+            p += n;
+            chunkLeft_ -= n;
+            if (chunkLeft_ == 0)
+                chunkPart_ = ChunkPart::DataEnd;
+            bodyChunk(part.constData(), n);
+            continue;
+        }
+        // A chunk-size line, or the line end after a chunk's data.
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* stop = lf ? lf : end;
+        chunkLine_.append(p, stop - p);
+        p = lf ? lf + 1 : end;
+        if (chunkLine_.size() > kMaxChunkLineBytes) {
+            brokenResponse(msg(netmsg::kBadChunkSize));
+            return;
+        }
+        if (!lf)
+            return;
+        const QByteArray line = std::exchange(chunkLine_, QByteArray());
+        if (chunkPart_ == ChunkPart::DataEnd) {
+            if (!line.trimmed().isEmpty()) {
+                brokenResponse(msg(netmsg::kBadChunkSize));
+                return;
+            }
+            chunkPart_ = ChunkPart::Size;
+            continue;
+        }
+        const qint64 size = chunkSize(line);
+        if (size < 0) {
+            brokenResponse(msg(netmsg::kBadChunkSize));
+            return;
+        }
+        if (size == 0) {
+            // The last chunk; trailer fields that may follow are not wanted.
+            chunkPart_ = ChunkPart::Done;
+            bodyComplete();
+            return;
+        }
+        if (!bodyHasRoom(size))
+            return;
+        chunkLeft_ = size;
+        chunkPart_ = ChunkPart::Data;
+    }
+}
+
+void THttpClient::bodyComplete() {
+    takingLines_ = false;
+    closeConnection();
+}
+
+bool THttpClient::bodyHasRoom(qint64 len) {
+    if (len <= MaxBodyBytes - rcvdCount_)
+        return true;
+    fail(httpBodyTooLarge, netmsg::bodyTooLarge(MaxBodyBytes));
+    takingLines_ = false;
+    bufferLen_ = 0;
+    buffer_[0] = 0;
+    closeConnection();
+    return false;
 }
 
 void THttpClient::bodyChunk(const char* data, int len) {
@@ -683,10 +799,13 @@ void THttpClient::computeRelocation(const QString& value) {
 bool THttpClient::relocate() {
     relocationPending_ = false;
     if (relocations_ >= kMaxRelocations) {
-        reasonPhrase_ = msg(netmsg::kTooManyRelocations);
+        fail(httpTooManyRelocations, msg(netmsg::kTooManyRelocations));
         return false;
     }
     ++relocations_;
+    // What went wrong with the relocating response is no failure of the next one.
+    failed_ = false;
+    errorCode_ = 0;
     retireSocket();
     if (const qsizetype hash = location_.indexOf(u'#'); hash >= 0)
         location_.truncate(hash);
@@ -708,7 +827,7 @@ bool THttpClient::relocate() {
 }
 
 void THttpClient::brokenResponse(const QString& reason) {
-    reasonPhrase_ = reason;
+    fail(httpBrokenResponse, reason);
     takingLines_ = false;
     bufferLen_ = 0;
     buffer_[0] = 0;
@@ -727,7 +846,7 @@ void THttpClient::sessionClosed(int error) {
     closed_ = true;
     timeout_.stop();
     if (error != 0) {
-        errorCode_ = static_cast<quint16>(error);
+        fail(error, netmsg::withErrorNumber(TAsyncSocket::errorDescription(error), error));
         if (OnSocketError)
             OnSocketError(this, error);
     }
@@ -735,7 +854,34 @@ void THttpClient::sessionClosed(int error) {
         endHeader();
     if (relocationPending_ && !aborted_ && relocate())
         return;
+    checkComplete();
     finishRequest();
+}
+
+void THttpClient::checkComplete() {
+    // A request this side ended (a whole body, an error page cut short, Abort) is no
+    // concern here, nor one that has already failed.
+    if (aborted_ || !takingLines_ || failed_)
+        return;
+    if (state_ == httpWaitingHeader && !relocationPending_) {
+        fail(httpBrokenResponse, msg(netmsg::kHeaderIncomplete));
+        return;
+    }
+    // A page sent without a header has no length to fall short of.
+    if (state_ != httpWaitingBody || headerless_)
+        return;
+    const bool cutShort = chunked_ ? chunkPart_ != ChunkPart::Done
+                                   : contentLength_ >= 0 && rcvdCount_ < contentLength_;
+    if (cutShort)
+        fail(httpBodyIncomplete, msg(netmsg::kBodyIncomplete));
+}
+
+void THttpClient::fail(int error, const QString& reason) {
+    if (failed_)
+        return;
+    failed_ = true;
+    errorCode_ = static_cast<quint16>(error);
+    reasonPhrase_ = reason;
 }
 
 void THttpClient::finishRequest() {

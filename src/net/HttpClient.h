@@ -16,6 +16,12 @@
 //
 // Every limit below bounds what a server can make the client hold or wait for, so that no
 // response can grow memory without bound or keep Get() from returning.
+//
+// A request that gives no complete response ends with a non-zero ErrorCode, and ReasonPhrase
+// then says why in words (the status line's phrase gives way to it): a socket error, a
+// response cut short (a header or a body shorter than announced, a chunked body without its
+// last chunk), a body over MaxBodyBytes, a broken header, too many relocations. An HTTP error
+// status is a complete response: ErrorCode stays 0.
 
 #include "net/AsyncSocket.h"
 
@@ -55,6 +61,14 @@ enum THttpState {
     httpAborting,
 };
 
+// Errors of the response itself, reported beside the socket errors (TSocketError).
+enum THttpError : int {
+    httpBrokenResponse = 20001,     // a header that cannot be read, or one cut short
+    httpTooManyRelocations = 20002, // kMaxRelocations followed without reaching a document
+    httpBodyTooLarge = 20003,       // the body is longer than MaxBodyBytes
+    httpBodyIncomplete = 20004,     // the connection closed before the whole body came
+};
+
 enum TSocksAuthentication { socksNoAuthentication, socksAuthenticateUsercode };
 
 // The parts of an address as the client reads it (no decoding of any kind).
@@ -84,6 +98,12 @@ public:
     static constexpr int kMaxHeaderLines = 1000;
     // Relocations followed for one request; a loop of them would never end otherwise.
     static constexpr int kMaxRelocations = 20;
+    // Default of MaxBodyBytes: the most of one body a reader holding it whole in memory (a
+    // page to capture) is given. Far above any real page, far below what would exhaust the
+    // machine when a server sends a body without end.
+    static constexpr qint64 kMaxBodyBytes = 32 * 1024 * 1024;
+    // A chunk-size line of a chunked body, extensions included; real ones are a few bytes.
+    static constexpr int kMaxChunkLineBytes = 1024;
     // Defaults of TimeoutMs and TotalTimeoutMs.
     static constexpr int kMaxStallMs = 30 * 1000;
     static constexpr int kMaxRequestMs = 5 * 60 * 1000;
@@ -120,6 +140,9 @@ public:
     // A request that has not ended after this long ends as timed out, so that a server
     // trickling bytes cannot hold an unattended run for ever. 0: no bound.
     int TotalTimeoutMs = kMaxRequestMs;
+    // A body longer than this (announced, or counted as it comes) ends the request as
+    // httpBodyTooLarge; what was delivered before stays delivered, nothing more follows.
+    qint64 MaxBodyBytes = kMaxBodyBytes;
     // When set, a request ends as soon as the header of its final response (after any
     // relocation) has been read: the connection is closed, no body is read and no document
     // event is raised; the header fields (ContentType, ContentLength, StatusCode) hold.
@@ -220,6 +243,16 @@ private:
     // Returns false when the relocation limit stops it.
     bool relocate();
     void brokenResponse(const QString& reason);
+    // Records why the request failed; the first failure of a request is the one reported.
+    void fail(int error, const QString& reason);
+    // Whether the body may grow by len more bytes; ends the request as too large if not.
+    bool bodyHasRoom(qint64 len);
+    // Decodes a piece of a chunked body and hands its data on.
+    void deliverChunked(const char* data, int len);
+    // The body has all its bytes: nothing more is read.
+    void bodyComplete();
+    // After the server's close: a header or body it cut short fails the request.
+    void checkComplete();
     // The end of the request: the last document event and the way to ready, once.
     void finishRequest();
     void becomeReady();
@@ -242,6 +275,15 @@ private:
     int headerLineCount_ = 0;
     int relocations_ = 0;
     int headerBytes_ = 0;
+    bool failed_ = false;     // fail() has recorded this request's failure
+    bool headerless_ = false; // the server sent the page without a header
+
+    // A chunked body: which part of it comes next, and how much of a chunk's data is left.
+    enum class ChunkPart { Size, Data, DataEnd, Done };
+    bool chunked_ = false;
+    ChunkPart chunkPart_ = ChunkPart::Size;
+    qint64 chunkLeft_ = 0;
+    QByteArray chunkLine_;
 
     char buffer_[kMaxLineBytes + 1];
     int bufferLen_ = 0;

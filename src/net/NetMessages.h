@@ -22,13 +22,25 @@ inline constexpr const char* kBadStatus = "HTTP status code is not a number";
 inline constexpr const char* kBadContentLength = "Content-Length is not a number";
 inline constexpr const char* kTooManyRelocations = "too many relocations";
 inline constexpr const char* kNoTls = "TLS is not available on this system";
+inline constexpr const char* kHeaderIncomplete =
+    "the connection closed before the response header was complete";
+inline constexpr const char* kBodyIncomplete = "the connection closed before the page was complete";
+inline constexpr const char* kBadChunkSize = "HTTP chunk size is not a number";
+
+// The reason of a body over the client's limit: "the document is larger than 32 MiB".
+inline QString bodyTooLarge(qint64 limit) {
+    constexpr qint64 mebibyte = 1024 * 1024;
+    const QString size = limit % mebibyte == 0 ? QStringLiteral("%1 MiB").arg(limit / mebibyte)
+                                               : QStringLiteral("%1 bytes").arg(limit);
+    return QStringLiteral("the document is larger than %1").arg(size);
+}
 
 // A socket error's description followed by its number: "Connection refused (Error #10061)".
 inline QString withErrorNumber(const QString& description, int error) {
     return QStringLiteral("%1 (Error #%2)").arg(description).arg(error);
 }
 
-// Descriptions of the socket error numbers (TSocketError).
+// Descriptions of the socket error numbers (TSocketError) and of the client's own (THttpError).
 struct SocketErrorText {
     int error;
     const char* text;
@@ -50,6 +62,10 @@ inline constexpr std::array kSocketErrors{
     SocketErrorText{12038, "The server's certificate is for another host name"},
     SocketErrorText{12045, "The server's certificate is not from a trusted authority"},
     SocketErrorText{12157, "The secure channel could not be established"},
+    SocketErrorText{20001, "Broken HTTP response"},
+    SocketErrorText{20002, "Too many relocations"},
+    SocketErrorText{20003, "Document too large"},
+    SocketErrorText{20004, "Document incomplete"},
 };
 inline constexpr const char* kUnknownSocketError = "Socket error";
 

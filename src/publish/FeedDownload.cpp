@@ -39,13 +39,7 @@ bool successStatus(int status) {
 QString downloadFailure(const TDownloadResponse& response) {
     QString reason;
     if (response.Error != 0)
-        // A failure status comes with its reason phrase (the client's own for a
-        // name or connection failure); after a success status or none, the
-        // phrase is the status line's or an earlier request's.
-        reason = response.StatusCode == 0 || successStatus(response.StatusCode) ||
-                         response.ReasonPhrase.trimmed().isEmpty()
-                     ? response.ErrorText
-                     : response.ReasonPhrase;
+        reason = response.ReasonPhrase;
     else if (response.StatusCode != 0 && !successStatus(response.StatusCode))
         reason = QStringLiteral("%1 %2").arg(response.StatusCode).arg(response.ReasonPhrase);
     else if (!response.BodyReceived)

@@ -20,20 +20,24 @@ bool isProgramFileName(const QString& name);
 // "..", or a name holding "/").
 QString downloadFilePath(const QString& programDir, const QString& url);
 
+// The largest feed a download stores. A feed is loaded whole and written
+// again at every save, so one this large is no longer a feed anybody edits;
+// and a server that sends without end must not fill the disk.
+inline constexpr qint64 kMaxFeedBytes = 64 * 1024 * 1024;
+
 // The fields of the download's HTTP client once its request is over.
 struct TDownloadResponse {
-    quint16 Error = 0; // the socket error the request ended with, 0 for none
+    // The error the request ended with (THttpClient::ErrorCode), 0 for none.
+    quint16 Error = 0;
     int StatusCode = 0;
+    // After an error, the client's words for it; else the status line's.
     QString ReasonPhrase;
-    // The socket error's description with its number: the reason of a
-    // connection that broke after the response had begun (the reason phrase
-    // is still the status line's then).
-    QString ErrorText;
     bool BodyReceived = false;
 };
 
-// Why the request gave no document to check, or empty when it gave one: a
-// socket error, a status other than 2xx (0 is a response without a header,
-// whose body is checked like any other), or no body at all. The reason has
-// no full stop of its own.
+// Why the request gave no document to check, or empty when it gave one: the
+// request failed (a socket error, a response cut short or too large), a
+// status other than 2xx (0 is a response without a header, whose body is
+// checked like any other), or no body at all. The reason has no full stop of
+// its own.
 QString downloadFailure(const TDownloadResponse& response);

@@ -5,7 +5,8 @@
 // The body goes to a temporary file first. Only a complete response with a
 // success status whose text passes the feed check replaces the file of that
 // name, so a failed download (an error page, a refused connection, a broken
-// transfer) leaves an earlier download as it was and opens nothing.
+// transfer, a body shorter than announced or over kMaxFeedBytes) leaves an
+// earlier download as it was and opens nothing.
 //
 // The handlers hold the whole download, so any caller of HttpFile.Get gets
 // it: the menu command and the start-up for an http argument alike. They run
@@ -19,9 +20,7 @@
 #include "app/StartupPaths.h"
 #include "feed/FeedFiles.h"
 #include "feed/FeedMessages.h"
-#include "net/AsyncSocket.h"
 #include "net/HttpClient.h"
-#include "net/NetMessages.h"
 #include "publish/DownloadMessages.h"
 #include "publish/FeedDownload.h"
 
@@ -31,6 +30,7 @@
 
 void TForm1::wireFeedDownload() {
     connectGuarded(MPDownload, &QAction::triggered, &TForm1::MPDownloadClick);
+    HttpFile.MaxBodyBytes = kMaxFeedBytes;
     HttpFile.OnDocBegin = [this](THttpClient* sender) {
         guarded([&] { HttpFileDocBegin(sender); });
         // A file that cannot be had ends the transfer: nothing more is read.
@@ -89,9 +89,8 @@ void TForm1::HttpFileRequestDone(THttpClient*, THttpRequest, quint16 Error) {
     if (std::exchange(downloadRefused_, false))
         return;
 
-    const TDownloadResponse response{
-        Error, HttpFile.StatusCode(), HttpFile.ReasonPhrase(),
-        netmsg::withErrorNumber(TAsyncSocket::errorDescription(Error), Error), body != nullptr};
+    const TDownloadResponse response{Error, HttpFile.StatusCode(), HttpFile.ReasonPhrase(),
+                                     body != nullptr};
     if (const QString failure = downloadFailure(response); !failure.isEmpty()) {
         // An unattended run says so too: it is why the run stops there.
         dialogs().showMessage(DownloadMessages::downloadFailed(HttpFile.URL, failure));

@@ -163,12 +163,10 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
     outcome.Result = store.stored ? TPublishResult::Published : TPublishResult::Failed;
     QString message =
         store.stored ? PublishMessages::published() : PublishMessages::unableToPublish();
-    // SFTP and FTPS say what failed on a second line.
+    // A failure says what failed on a second line.
     if (!store.detail.empty())
         outcome.Lines.prepend(QString::fromStdString(store.detail));
     outcome.Lines.prepend(message);
-    for (const std::u16string& line : store.ftpMessages)
-        outcome.Lines << QString::fromStdU16String(line);
     if (!store.detail.empty())
         message += u'\n' + QString::fromStdString(store.detail);
     if (!UnattendedRun)

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 // The steps of a store, in the order the server sees them; a failure is
 // reported with the message of the step it happened in.
-enum class Step { Connect, Directory, Store, Rename, Remove };
+enum class Step { Connect, Login, Directory, Store, Rename, Remove };
 
 // One request on the connection: what it sends, and where it has got to.
 struct Conversation : Transfer {
@@ -42,13 +42,15 @@ int onConversation(CURL*, curl_infotype type, char* data, size_t size, void* use
         return 0;
     std::string_view line(data, size);
     std::string_view command = line.substr(0, line.find_first_of(" \r\n"));
-    static const std::string_view login[] = {"USER", "PASS", "ACCT", "PWD",  "AUTH",
-                                             "PBSZ", "PROT", "SYST", "FEAT", "OPTS"};
-    for (std::string_view l : login)
+    if (command == "USER" || command == "PASS" || command == "ACCT") {
+        c->step = Step::Login;
+        return 0;
+    }
+    static const std::string_view session[] = {"PWD",  "AUTH", "PBSZ", "PROT",
+                                               "SYST", "FEAT", "OPTS", "QUIT"};
+    for (std::string_view l : session)
         if (command == l)
             return 0;
-    if (command == "QUIT")
-        return 0;
     if (command == "CWD")
         c->step = c->cwdStep;
     else if (command == "RNFR" || command == "RNTO")
@@ -160,92 +162,141 @@ private:
     long limit_;
 };
 
+// The failure of a store in words, by curl's code and the step it was in.
+struct Failure {
+    const std::string& server;
+    const std::string& dir;
+    long limit;
+
+    TStoreFailure kind(const Outcome& o) const {
+        if (o.code == CURLE_LOGIN_DENIED)
+            return TStoreFailure::Login;
+        switch (o.step) {
+        case Step::Connect:
+            return TStoreFailure::Connection;
+        case Step::Login:
+            return stoppedAnswering(o.code) ? TStoreFailure::Connection : TStoreFailure::Login;
+        case Step::Directory:
+            return stoppedAnswering(o.code) ? TStoreFailure::Connection : TStoreFailure::Directory;
+        default:
+            return TStoreFailure::Upload;
+        }
+    }
+
+    std::string detail(TStoreFailure failure, const Outcome& o) const {
+        using xmlmsg::fill;
+        const std::string seconds = std::to_string(limit);
+        switch (failure) {
+        case TStoreFailure::Connection:
+            return stoppedAnswering(o.code)
+                       ? fill<std::string>(xmlmsg::kStoreNoAnswer, server, seconds)
+                       : fill<std::string>(xmlmsg::kStoreNoConnection, server);
+        case TStoreFailure::Login:
+            return fill<std::string>(xmlmsg::kStoreLogin, server);
+        case TStoreFailure::Directory:
+            return fill<std::string>(xmlmsg::kStoreDirectory, dir, server);
+        default:
+            return stoppedAnswering(o.code)
+                       ? fill<std::string>(xmlmsg::kStoreStalled, server, seconds)
+                       : fill<std::string>(xmlmsg::kStoreUpload, server);
+        }
+    }
+};
+
 } // namespace
 
-bool putFileByFtp(const std::string& hostAndPath, const std::string& user,
-                  const std::string& password, TXmlErrorList* errorList,
-                  const std::string& localFile, const TXmlFtpOptions& options) {
-    auto report = [errorList](const std::string& message) {
-        if (errorList)
-            errorList->push_back(utf8ToUtf16(message));
+TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& user,
+                           const std::string& password, const std::string& localFile,
+                           const TXmlFtpOptions& options) {
+    using xmlmsg::fill;
+    TFtpStoreResult result;
+    auto fail = [&result](TStoreFailure failure, std::string detail, std::string_view message) {
+        result.failure = failure;
+        result.detail = std::move(detail);
+        result.messages.push_back(utf8ToUtf16(std::string(message)));
+        return result;
     };
-    const std::string cannotConnect = std::string(xmlmsg::kNoConnection);
-    const std::string cannotStore = xmlmsg::fill<std::string>(xmlmsg::kFtpSaveFailed, hostAndPath);
-    if (!curlReady()) {
-        report(std::string(xmlmsg::kNoInternetLibrary));
-        return false;
-    }
-    std::size_t slash = hostAndPath.find('/');
-    if (slash == std::string::npos) {
-        report(std::string(xmlmsg::kInvalidFtpLocation));
-        return false;
-    }
-    std::string host = hostAndPath.substr(0, slash);
-    std::string rest = hostAndPath.substr(slash + 1);
-    std::size_t last = rest.rfind('/');
-    std::string dir = last == std::string::npos ? std::string() : rest.substr(0, last);
-    std::string name = last == std::string::npos ? rest : rest.substr(last + 1);
+    const std::string cannotStore = fill<std::string>(xmlmsg::kFtpSaveFailed, hostAndPath);
+    if (!curlReady())
+        return fail(TStoreFailure::Connection, std::string(xmlmsg::kNoInternetLibrary),
+                    xmlmsg::kNoInternetLibrary);
+    const std::size_t slash = hostAndPath.find('/');
+    if (slash == std::string::npos)
+        return fail(TStoreFailure::Location,
+                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
+                    xmlmsg::kInvalidFtpLocation);
+    const std::string host = hostAndPath.substr(0, slash);
+    const std::string rest = hostAndPath.substr(slash + 1);
+    const std::size_t last = rest.rfind('/');
+    const std::string dir = last == std::string::npos ? std::string() : rest.substr(0, last);
+    const std::string name = last == std::string::npos ? rest : rest.substr(last + 1);
 
-    long limit = options.noProgressLimitSeconds > 0 ? options.noProgressLimitSeconds : 1;
+    const long limit = options.noProgressLimitSeconds > 0 ? options.noProgressLimitSeconds : 1;
     FtpSession session(host, user, password, limit);
-    if (!session) {
-        report(std::string(xmlmsg::kNoInternet));
-        return false;
-    }
-    if (!plausibleHost(host) || hasControlCharacter(user) || hasControlCharacter(password)) {
-        report(cannotConnect);
-        return false;
-    }
+    if (!session)
+        return fail(TStoreFailure::Connection, std::string(xmlmsg::kNoInternet),
+                    xmlmsg::kNoInternet);
+    if (!plausibleHost(host))
+        return fail(TStoreFailure::Location,
+                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
+                    xmlmsg::kNoConnection);
+    if (hasControlCharacter(user) || hasControlCharacter(password))
+        return fail(TStoreFailure::Login, fill<std::string>(xmlmsg::kStoreLogin, host),
+                    xmlmsg::kNoConnection);
     // A name that cannot be sent as one FTP command argument is not sent at all.
-    if (name.empty() || hasControlCharacter(name)) {
-        report(cannotStore);
-        return false;
-    }
+    if (name.empty() || hasControlCharacter(name))
+        return fail(TStoreFailure::Location,
+                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath), cannotStore);
+    if (hasControlCharacter(dir))
+        return fail(TStoreFailure::Directory, fill<std::string>(xmlmsg::kStoreDirectory, dir, host),
+                    xmlmsg::kInvalidFtpDirectory);
     FileDescriptor file(::open(localFile.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        report(cannotStore);
-        return false;
-    }
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(TStoreFailure::Upload, fill<std::string>(xmlmsg::kStoreUpload, host),
+                    cannotStore);
 
     const std::string temporary = temporaryNameFor(name);
     const std::vector<std::string> renameOver = {"RNFR " + temporary, "RNTO " + name};
-    Outcome r;
-    if (hasControlCharacter(dir)) {
-        report(std::string(xmlmsg::kInvalidFtpDirectory));
-        dir.clear();
-    }
-    if (dir.empty()) {
-        r = session.store(dir, temporary, file.get(), Step::Store, renameOver);
-    } else {
-        r = session.store(dir, temporary, file.get(), Step::Directory, renameOver);
-        if (!r.ok() && r.step == Step::Directory) {
-            report(std::string(xmlmsg::kInvalidFtpDirectory));
-            if (stoppedAnswering(r.code))
-                return false;
-            dir.clear();
-            r = session.store(dir, temporary, file.get(), Step::Store, renameOver);
-        }
-    }
-    if (r.ok())
-        return true;
-    if (r.step == Step::Connect) {
-        report(cannotConnect);
-        return false;
+    const Failure failure{host, dir, limit};
+    auto failed = [&](const Outcome& o) {
+        const TStoreFailure kind = failure.kind(o);
+        const std::string_view message =
+            kind == TStoreFailure::Connection || kind == TStoreFailure::Login
+                ? xmlmsg::kNoConnection
+            : kind == TStoreFailure::Directory ? xmlmsg::kInvalidFtpDirectory
+                                               : std::string_view(cannotStore);
+        return fail(kind, failure.detail(kind, o), message);
+    };
+    Outcome r = session.store(dir, temporary, file.get(),
+                              dir.empty() ? Step::Store : Step::Directory, renameOver);
+    if (r.ok()) {
+        result.stored = true;
+        return result;
     }
     if (r.step == Step::Rename && r.code == CURLE_QUOTE_ERROR) {
         // The server keeps the upload but will not rename it over the name.
         session.remove(dir, temporary);
         r = session.store(dir, name, file.get(), Step::Store, {});
-        if (r.ok())
-            return true;
-        report(r.step == Step::Connect ? cannotConnect : cannotStore);
-        return false;
+        if (r.ok()) {
+            result.stored = true;
+            return result;
+        }
+        return failed(r);
     }
-    if (!stoppedAnswering(r.code))
+    if (r.step != Step::Connect && r.step != Step::Login && r.step != Step::Directory &&
+        !stoppedAnswering(r.code))
         session.remove(dir, temporary);
-    report(cannotStore);
-    return false;
+    return failed(r);
+}
+
+bool putFileByFtp(const std::string& hostAndPath, const std::string& user,
+                  const std::string& password, TXmlErrorList* errorList,
+                  const std::string& localFile, const TXmlFtpOptions& options) {
+    TFtpStoreResult r = storeByFtp(hostAndPath, user, password, localFile, options);
+    if (errorList)
+        errorList->insert(errorList->end(), r.messages.begin(), r.messages.end());
+    return r.stored;
 }
 
 bool putBytesByFtp(std::string_view bytes, const std::string& hostAndPath, const std::string& user,

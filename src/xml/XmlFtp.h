@@ -2,8 +2,9 @@
 // Storing a file on an FTP server with libcurl.
 //
 // Blocking: a call returns when the server has the file or the store has
-// failed; it never throws. Failures are reported as message lines appended to
-// the caller's error list (when one is given). Readers of the remote file
+// failed; it never throws. Failures are reported as message lines (appended
+// to the caller's error list, when one is given) and, by storeByFtp, as the
+// kind of failure with one line in words. Readers of the remote file
 // never see it half-written: the bytes go to a temporary name in the target
 // directory first and are renamed over the remote name when they are all
 // there; a server that refuses the rename gets the file stored directly under
@@ -24,16 +25,48 @@ struct TXmlFtpOptions {
     long noProgressLimitSeconds = FtpNoProgressLimitSeconds;
 };
 
+// What kept a file from a server (here and in the secure stores).
+enum class TStoreFailure {
+    None,
+    Location,       // the location cannot be read
+    Connection,     // no connection, or the server stopped answering before the login
+    HostKeyUnknown, // the SFTP server's key is not in known_hosts and was not trusted
+    HostKeyChanged, // the SFTP server's key differs from the one in known_hosts
+    HostKeyRevoked, // known_hosts marks the SFTP server's key "@revoked"
+    Certificate,    // the FTPS server's certificate failed verification, or it offers no TLS
+    Login,          // user ID and password, or every key, refused
+    Directory,      // the directory does not exist on the server
+    Upload,         // storing or renaming the file failed
+};
+
+struct TFtpStoreResult {
+    bool stored = false;
+    TStoreFailure failure = TStoreFailure::None;
+    // One line saying what failed, in the secure stores' words ("Login to
+    // <server> refused", "Directory <dir> not found on <server>"); empty when
+    // stored.
+    std::string detail;
+    // The messages putFileByFtp reports.
+    TXmlErrorList messages;
+};
+
 // Stores localFile on a server. hostAndPath is a host (optionally with
 // ":port"; the FTP port otherwise), "/", and the file's path on the server;
 // the path's directories are relative to the login directory. Logs in with
-// user and password, changes to the directory (when that fails: "Invalid ftp
-// directory", and the file goes to the login directory), stores the file in
-// binary mode under the last name of the path. True when the server holds the
-// whole file under that name. Messages: "Cannot open WININET, Microsoft IE
-// required", "Invalid ftp location" (no "/"), "Unable to open Internet",
-// "Unable to make Internet connection" (connect or login failed), "Invalid ftp
-// directory", "Could not save file via ftp to <hostAndPath>".
+// user and password, changes to the directory, stores the file in binary
+// mode under the last name of the path. Stored when the server holds the
+// whole file under that name. A directory that does not exist is a failure:
+// the file is never stored in the login directory instead. Messages:
+// "Cannot open WININET, Microsoft IE required", "Invalid ftp location" (no
+// "/"), "Unable to open Internet", "Unable to make Internet connection"
+// (connect or login failed), "Invalid ftp directory", "Could not save file
+// via ftp to <hostAndPath>".
+TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& user,
+                           const std::string& password, const std::string& localFile,
+                           const TXmlFtpOptions& options = {});
+
+// storeByFtp, its messages appended to errorList (when one is given); true
+// when stored.
 bool putFileByFtp(const std::string& hostAndPath, const std::string& user,
                   const std::string& password, TXmlErrorList* errorList,
                   const std::string& localFile, const TXmlFtpOptions& options = {});

@@ -76,7 +76,9 @@ inline constexpr std::string_view kCannotConvert = "Cannot convert UCS-4 charact
 inline constexpr std::string_view kFtpSaveFailed = "Could not save file via ftp to %s";
 
 // Secure stores (SFTP, FTPS): the one line that says what failed.
-inline constexpr std::string_view kStoreBadLocation = "Invalid location %s";
+inline constexpr std::string_view kStoreBadLocation =
+    "Unknown publishing address %s: write it as server/directory, ftps://server/directory or "
+    "sftp://server/directory";
 inline constexpr std::string_view kStoreNoConnection = "Could not connect to %s";
 inline constexpr std::string_view kStoreNoAnswer = "No answer from %s for %d seconds";
 inline constexpr std::string_view kStoreHostKeyUnknown = "Host key of %s is not known: %s";

@@ -768,6 +768,32 @@ TStoreResult storeSecurely(const Location& where, const std::string& user,
 
 } // namespace
 
+namespace {
+
+// Whether the location is written with a scheme the stores know, or none. A
+// name and ":" begin a scheme unless a port number follows ("host:21/dir");
+// a scheme's name followed by "//" is a scheme whose ":" was left out.
+bool schemeKnown(std::string_view location) {
+    const std::size_t colon = location.find(':');
+    const std::size_t slash = location.find('/');
+    bool schemeName = colon != std::string_view::npos && colon > 0 && colon < slash &&
+                      std::isalpha(static_cast<unsigned char>(location[0]));
+    for (std::size_t i = 0; schemeName && i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(location[i]);
+        schemeName = std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    }
+    if (schemeName && !(colon + 1 < location.size() &&
+                        std::isdigit(static_cast<unsigned char>(location[colon + 1]))))
+        return startsWithNoCase(location, "ftp://") || startsWithNoCase(location, "ftps://") ||
+               startsWithNoCase(location, "sftp://");
+    for (std::string_view scheme : {"ftp//", "ftps//", "sftp//", "ftpes//", "http//", "https//"})
+        if (startsWithNoCase(location, scheme))
+            return false;
+    return true;
+}
+
+} // namespace
+
 TStoreScheme storeSchemeOf(std::string_view location) {
     if (startsWithNoCase(location, "sftp://"))
         return TStoreScheme::Sftp;
@@ -779,25 +805,30 @@ TStoreScheme storeSchemeOf(std::string_view location) {
 TStoreResult storeFile(const std::string& remotePath, const std::string& user,
                        const std::string& password, const std::string& localFile,
                        const TStoreOptions& options) {
+    TStoreResult r;
+    r.failure = TStoreFailure::Location;
+    r.detail = xmlmsg::fill<std::string>(xmlmsg::kStoreBadLocation, remotePath);
+    if (!schemeKnown(remotePath))
+        return r;
     const TStoreScheme scheme = storeSchemeOf(remotePath);
     if (scheme == TStoreScheme::Ftp) {
         const std::string hostAndPath =
             startsWithNoCase(remotePath, "ftp://") ? remotePath.substr(6) : remotePath;
         TXmlFtpOptions ftp;
         ftp.noProgressLimitSeconds = options.noProgressLimitSeconds;
-        TStoreResult r;
-        r.stored = putFileByFtp(hostAndPath, user, password, &r.ftpMessages, localFile, ftp);
-        if (!r.stored)
-            r.failure = TStoreFailure::Upload;
+        TFtpStoreResult stored = storeByFtp(hostAndPath, user, password, localFile, ftp);
+        r.stored = stored.stored;
+        r.failure = stored.failure;
+        // A location FTP cannot read is named as written, scheme and all.
+        if (stored.failure != TStoreFailure::Location)
+            r.detail = std::move(stored.detail);
+        if (r.stored)
+            r.detail.clear();
         return r;
     }
     Location where;
-    if (!parseLocation(scheme, remotePath.substr(7), where)) {
-        TStoreResult r;
-        r.failure = TStoreFailure::Location;
-        r.detail = xmlmsg::fill<std::string>(xmlmsg::kStoreBadLocation, remotePath);
+    if (!parseLocation(scheme, remotePath.substr(7), where))
         return r;
-    }
     return storeSecurely(where, user, password, localFile, options);
 }
 

@@ -16,6 +16,11 @@
 // file is removed right before the rename. A missing directory is a failure
 // (nothing is stored in the login directory instead), and so is a transfer
 // that makes no progress for the limit.
+//
+// A location is read before anything is sent: one whose scheme is not ftp,
+// ftps or sftp (a mistyped "ftpes://", "sftp:/" or "sftp//" among them), or
+// whose server is no plausible host name, is refused without a connection,
+// so that a login never goes in clear text to a server it was not meant for.
 
 #include "xml/XmlFtp.h"
 
@@ -26,22 +31,8 @@
 enum class TStoreScheme { Ftp, Ftps, Sftp };
 
 // By the location's prefix, ignoring case: "sftp://", "ftps://"; "ftp://" and
-// no scheme at all are plain FTP.
+// anything else are plain FTP (storeFile refuses what is no location).
 TStoreScheme storeSchemeOf(std::string_view location);
-
-// What kept the file from the server.
-enum class TStoreFailure {
-    None,
-    Location,       // the location cannot be read
-    Connection,     // no connection, or the server stopped answering before the login
-    HostKeyUnknown, // the SFTP server's key is not in known_hosts and was not trusted
-    HostKeyChanged, // the SFTP server's key differs from the one in known_hosts
-    HostKeyRevoked, // known_hosts marks the SFTP server's key "@revoked"
-    Certificate,    // the FTPS server's certificate failed verification, or it offers no TLS
-    Login,          // user ID and password, or every key, refused
-    Directory,      // the directory does not exist on the server
-    Upload,         // storing or renaming the file failed
-};
 
 // What the caller is asked about an SFTP server whose key is not known.
 struct THostKeyQuestion {
@@ -63,14 +54,11 @@ struct TStoreOptions {
 struct TStoreResult {
     bool stored = false;
     TStoreFailure failure = TStoreFailure::None;
-    // One line saying what failed; empty when stored, and for plain FTP,
-    // whose messages stay its own.
+    // One line saying what failed; empty when stored.
     std::string detail;
     // The SHA256 fingerprint of an SFTP server's unknown, changed or revoked
     // host key.
     std::string fingerprint;
-    // Plain FTP: the messages putFileByFtp recorded.
-    TXmlErrorList ftpMessages;
 };
 
 // Stores localFile under remotePath, a location with or without a scheme,
@@ -79,7 +67,7 @@ struct TStoreResult {
 //   ftps://server[:port]/directory/name  FTP with explicit TLS (AUTH TLS) for
 //                                        the login and the data, port 21
 //                                        unless given; port 990 is implicit TLS;
-//   [ftp://]server[:port]/directory/name putFileByFtp, exactly.
+//   [ftp://]server[:port]/directory/name storeByFtp, exactly.
 // The directory is relative to the login directory; one that begins with "/"
 // (a location such as "sftp://server//var/www") is absolute. For SFTP an empty
 // password means key authentication: the SSH agent, else the first of

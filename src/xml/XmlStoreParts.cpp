@@ -16,14 +16,74 @@ bool hasControlCharacter(const std::string& s) {
     return false;
 }
 
-bool plausibleHost(const std::string& host) {
-    if (host.empty())
+namespace {
+
+// The longest host name DNS can carry, and the longest label within one.
+constexpr std::size_t kMaxHostNameLength = 253;
+constexpr std::size_t kMaxLabelLength = 63;
+
+bool plausiblePort(const std::string& digits) {
+    if (digits.empty() || digits.size() > 5)
         return false;
-    for (unsigned char c : host)
-        if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' ||
-              c == ']'))
+    long port = 0;
+    for (unsigned char c : digits) {
+        if (!std::isdigit(c))
+            return false;
+        port = port * 10 + (c - '0');
+    }
+    return port >= 1 && port <= 65535;
+}
+
+bool plausibleHostName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxHostNameLength)
+        return false;
+    std::size_t label = 0;
+    for (unsigned char c : name) {
+        if (c == '.') {
+            if (label == 0)
+                return false;
+            label = 0;
+        } else if (std::isalnum(c) || c == '-' || c == '_') {
+            if (++label > kMaxLabelLength)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return label > 0;
+}
+
+bool plausibleIpv6(const std::string& address) {
+    if (address.find(':') == std::string::npos)
+        return false;
+    for (unsigned char c : address)
+        if (!(std::isxdigit(c) || c == ':' || c == '.'))
             return false;
     return true;
+}
+
+} // namespace
+
+bool plausibleHost(const std::string& host) {
+    std::string name = host;
+    std::string port;
+    if (!host.empty() && host[0] == '[') {
+        const std::size_t close = host.find(']');
+        if (close == std::string::npos || !plausibleIpv6(host.substr(1, close - 1)))
+            return false;
+        if (close + 1 == host.size())
+            return true;
+        if (host[close + 1] != ':')
+            return false;
+        return plausiblePort(host.substr(close + 2));
+    }
+    if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
+        name = host.substr(0, colon);
+        port = host.substr(colon + 1);
+        if (!plausiblePort(port))
+            return false;
+    }
+    return plausibleHostName(name);
 }
 
 std::string urlPath(const std::string& path) {

@@ -15,8 +15,10 @@ namespace xmlstore {
 // A control character would end a server command early or start a new one.
 bool hasControlCharacter(const std::string& s);
 
-// Host names, IPv4 and bracketed IPv6 addresses, with an optional port; what
-// else would change the meaning of the URL built from it.
+// A host name (dot-separated labels of letters, digits, "-" and "_"), an IPv4
+// address or a bracketed IPv6 address, with an optional ":port" (1 to
+// 65535). Anything else would change the meaning of the URL built from it,
+// or names no server: "ftpes:" or "sftp:" is a scheme typed wrong.
 bool plausibleHost(const std::string& host);
 
 // Percent-encodes a path for the URL; "/" stays a separator.

@@ -184,7 +184,7 @@ TEST_F(HttpClientTest, RelocationLoopIsCutAfterTwentyHops) {
     EXPECT_EQ(hops, THttpClient::kMaxRelocations);
     EXPECT_EQ(client.StatusCode(), 302);
     EXPECT_EQ(client.ReasonPhrase(), "too many relocations");
-    EXPECT_EQ(log, (Log{"done:1:0"}));
+    EXPECT_EQ(log, (Log{"done:1:20002"}));
 }
 
 TEST_F(HttpClientTest, HeaderlessPageIsTakenAsBody) {
@@ -204,7 +204,8 @@ TEST_F(HttpClientTest, HeaderlessPageKeepsItsLastLineWhenTheServerCloses) {
     EXPECT_EQ(log, (Log{"begin", "data:<html>", "data:last line", "end", "done:1:0"}));
 }
 
-TEST_F(HttpClientTest, BrokenResponsesEndQuietly) {
+// No document can be had from these: the request fails with the reason in words.
+TEST_F(HttpClientTest, BrokenResponsesAreFailures) {
     struct Case {
         QByteArray response;
         int status;
@@ -216,7 +217,9 @@ TEST_F(HttpClientTest, BrokenResponsesEndQuietly) {
         {"HTTP/1.0 2x0 Odd\r\n\r\nbody", 0, "HTTP status code is not a number"},
         {"HTTP/1.0 200 OK\r\nContent-Length: lots\r\n\r\nbody", 200,
          "Content-Length is not a number"},
-        {"HTTP/1.0 200 Cut\r\nContent-Type: text/pl", 200, "Cut"},
+        {"HTTP/1.0 200 Cut\r\nContent-Type: text/pl", 200,
+         "the connection closed before the response header was complete"},
+        {"", 0, "the connection closed before the response header was complete"},
     };
     for (const Case& c : cases) {
         ScriptedServer peer;
@@ -224,10 +227,10 @@ TEST_F(HttpClientTest, BrokenResponsesEndQuietly) {
         log.clear();
         client.URL = peer.url("/");
         client.Get();
-        EXPECT_EQ(log, (Log{"done:1:0"})) << c.reason.toStdString();
+        EXPECT_EQ(log, (Log{"done:1:20001"})) << c.reason.toStdString();
         EXPECT_EQ(client.StatusCode(), c.status) << c.reason.toStdString();
         EXPECT_EQ(client.ReasonPhrase(), c.reason);
-        EXPECT_EQ(client.ErrorCode(), 0);
+        EXPECT_EQ(client.ErrorCode(), httpBrokenResponse);
     }
 }
 
@@ -438,9 +441,9 @@ TEST_F(HttpClientTest, HeaderFloodsAreBrokenResponses) {
             EXPECT_EQ(log, (Log{"begin", "data:ok", "end", "done:1:0"})) << c.what;
             continue;
         }
-        EXPECT_EQ(log, (Log{"done:1:0"})) << c.what;
+        EXPECT_EQ(log, (Log{"done:1:20001"})) << c.what;
         EXPECT_EQ(client.ReasonPhrase(), "HTTP header too large") << c.what;
-        EXPECT_EQ(client.ErrorCode(), 0) << c.what;
+        EXPECT_EQ(client.ErrorCode(), httpBrokenResponse) << c.what;
         EXPECT_LE(client.RcvdHeader().size(), THttpClient::kMaxHeaderLines) << c.what;
         EXPECT_LE(client.RcvdHeader().join("\r\n").size(), THttpClient::kMaxHeaderBytes) << c.what;
     }
@@ -660,6 +663,7 @@ TEST_F(HttpClientTest, ResetByTheServerIsAnError) {
         client.Get();
         EXPECT_EQ(log, c.expected) << c.what;
         EXPECT_EQ(client.ErrorCode(), 10054) << c.what;
+        EXPECT_EQ(client.ReasonPhrase(), "Connection reset by peer (Error #10054)") << c.what;
     }
     // An orderly close stays a clean end.
     server.addScript({S::send("HTTP/1.0 200 OK\r\n\r\npart"), S::pause(100), S::close()});
@@ -734,6 +738,158 @@ TEST_F(HttpClientTest, AbortWhileGetWaitsEndsTheRequest) {
     EXPECT_NE(client.ReasonPhrase(), "timed out");
     client.Abort(); // no request in progress: nothing happens
     EXPECT_EQ(log.size(), 4u);
+}
+
+// A body that stops short of what its header promised is never taken for the whole page.
+TEST_F(HttpClientTest, BodyCutShortIsAFailure) {
+    const QByteArray page = "<html><body><a href=\"http://a/1\">One</a>"
+                            "<a href=\"http://a/2\">Two</a><a href=\"http://a/3\">Three</a>"
+                            "</body></html>";
+    struct Case {
+        const char* what;
+        QByteArray response;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"fewer bytes than the announced length",
+         "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(page.size()) + "\r\n\r\n" +
+             page.left(67),
+         {"begin", "data:" + page.left(67).toStdString(), "end", "done:1:20004"}},
+        {"a chunked body without its last chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n wor",
+         {"begin", "data:hello", "data: wor", "end", "done:1:20004"}},
+        {"a chunked body that ends after a chunk's data",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         {"begin", "data:hello", "end", "done:1:20004"}},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer peer;
+        peer.addScript({S::send(c.response), S::pause(50), S::close()});
+        log.clear();
+        client.URL = peer.url("/");
+        client.Get();
+        EXPECT_EQ(log, c.expected) << c.what;
+        EXPECT_EQ(client.ErrorCode(), httpBodyIncomplete) << c.what;
+        EXPECT_EQ(client.ReasonPhrase(), "the connection closed before the page was complete")
+            << c.what;
+        EXPECT_EQ(client.StatusCode(), 200) << c.what;
+    }
+}
+
+// Servers answer our HTTP/1.0 request in chunks now and then: the page is the chunks' data.
+TEST_F(HttpClientTest, ChunkedBodyIsDecoded) {
+    struct Case {
+        const char* what;
+        S::Script script;
+        Log expected;
+    };
+    const QByteArray header = "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n"
+                              "Content-Length: 999\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"chunks, an extension, a trailer and a connection kept open",
+         {S::send(header +
+                  "5\r\nhello\r\nA;name=value\r\n, chunked!\r\n0\r\nX-Trailer: t\r\n\r\n")},
+         {"begin", "data:hello", "data:, chunked!", "end", "done:1:0"}},
+        {"sizes and data split over reads",
+         {S::send(header + "1"), S::pause(50), S::send("0\r\n0123456"), S::pause(50),
+          S::send("789abcdef\r"), S::pause(50), S::send("\n0\r\n\r\n")},
+         {"begin", "data:0123456", "data:789abcdef", "end", "done:1:0"}},
+        {"an empty chunked body", {S::send(header + "0\r\n\r\n")}, {"done:1:0"}},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer peer;
+        S::Script script = c.script;
+        script.push_back(S::pause(10000));
+        peer.addScript(script);
+        log.clear();
+        client.URL = peer.url("/");
+        client.Get();
+        EXPECT_EQ(log, c.expected) << c.what;
+        EXPECT_EQ(client.ErrorCode(), 0) << c.what;
+        EXPECT_NE(client.ReasonPhrase(), "timed out") << c.what;
+        EXPECT_EQ(client.ContentLength(), -1) << c.what;
+    }
+    // Chunk sizes that are no numbers make the body unreadable.
+    for (const QByteArray& size : {QByteArray("zz"), QByteArray("-5"), QByteArray(""),
+                                   QByteArray(2000, '1'), QByteArray("fffffffffffffffff")}) {
+        ScriptedServer peer;
+        peer.addScript({S::send(header + size + "\r\nhello\r\n0\r\n\r\n"), S::pause(10000)});
+        log.clear();
+        client.URL = peer.url("/");
+        client.Get();
+        EXPECT_EQ(log, Log{"done:1:20001"}) << size.left(20).constData();
+        EXPECT_EQ(client.ReasonPhrase(), "HTTP chunk size is not a number");
+    }
+}
+
+// A body without end (announced or not, chunked or not) ends at the client's limit instead of
+// filling memory or the disk.
+TEST_F(HttpClientTest, BodyOverTheLimitEndsTheRequest) {
+    constexpr qint64 limit = 64 * 1024;
+    client.MaxBodyBytes = limit;
+    const QByteArray block(16 * 1024, 'x');
+    S::Script endless{S::send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n")};
+    S::Script endlessChunks{S::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")};
+    for (int i = 0; i < 64; ++i) {
+        endless.push_back(S::send(block));
+        endlessChunks.push_back(S::send("4000\r\n" + block + "\r\n"));
+    }
+    struct Case {
+        const char* what;
+        S::Script script;
+        bool documentEvents;
+    };
+    const std::vector<Case> cases = {
+        {"an endless body", endless, true},
+        {"endless chunks", endlessChunks, true},
+        {"an announced length over the limit",
+         {S::send("HTTP/1.0 200 OK\r\nContent-Length: 65537\r\n\r\n" + block)},
+         false},
+        {"a chunk over the limit",
+         {S::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n" + block)},
+         false},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer peer;
+        S::Script script = c.script;
+        script.push_back(S::pause(10000));
+        peer.addScript(script);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        client.ReceiveStream = &sink;
+        log.clear();
+        client.URL = peer.url("/");
+        client.Get();
+        EXPECT_EQ(client.ErrorCode(), httpBodyTooLarge) << c.what;
+        EXPECT_EQ(client.ReasonPhrase(), "the document is larger than 65536 bytes") << c.what;
+        EXPECT_LE(client.RcvdCount(), limit) << c.what;
+        EXPECT_EQ(sink.size(), client.RcvdCount()) << c.what;
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "done:1:20003") << c.what;
+        EXPECT_EQ(log.front() == "begin", c.documentEvents) << c.what;
+    }
+    // The limit is the client's own: a page of exactly that size is whole.
+    ScriptedServer exact;
+    exact.addScript(
+        {S::send("HTTP/1.0 200 OK\r\n\r\n"), S::send(QByteArray(limit, 'y')), S::close()});
+    client.ReceiveStream = nullptr;
+    client.URL = exact.url("/");
+    client.Get();
+    EXPECT_EQ(client.ErrorCode(), 0);
+    EXPECT_EQ(client.RcvdCount(), limit);
+}
+
+// The enclosure probe reads only a header: media far larger than a page are fine.
+TEST_F(HttpClientTest, HeaderOnlyRequestIgnoresTheBodyLimit) {
+    const QByteArray length = QByteArray::number(THttpClient::kMaxBodyBytes * 8);
+    server.addScript({S::send("HTTP/1.0 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " +
+                              length + "\r\n\r\nftypmp42"),
+                      S::pause(10000)});
+    client.HeaderOnly = true;
+    get("/film.mp4");
+    EXPECT_EQ(log, (Log{"done:1:0"}));
+    EXPECT_EQ(client.ContentLength(), THttpClient::kMaxBodyBytes * 8);
+    EXPECT_EQ(client.ReasonPhrase(), "OK");
 }
 
 } // namespace

@@ -159,6 +159,26 @@ TEST_F(FormFeedDownloadTest, ARelocatedFeedIsNamedAfterTheUrlEntered) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
+// Some servers answer in chunks even so: the file holds the feed, not the
+// chunk sizes between its pieces.
+TEST_F(FormFeedDownloadTest, AFeedSentInChunksIsStoredWhole) {
+    const QByteArray bytes = remoteFeed("Chunked");
+    const QByteArray first = bytes.left(100);
+    const QByteArray second = bytes.mid(100);
+    ScriptedServer server;
+    server.addScript(
+        {S::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                 QByteArray::number(first.size(), 16) + "\r\n" + first + "\r\n"),
+         S::pause(50),
+         S::send(QByteArray::number(second.size(), 16) + "\r\n" + second + "\r\n0\r\n\r\n"),
+         S::pause(10000)});
+    download(server.url("/remote.xml"));
+
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(readFile(homePath("remote.xml")), bytes);
+    EXPECT_EQ(headlines(), QStringList{"Chunked"});
+}
+
 TEST_F(FormFeedDownloadTest, AFeedServedOverHttpsIsDownloaded) {
     ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();
     qputenv("SSL_CERT_FILE", QFile::encodeName(certificates().path("ca.pem")));
@@ -203,6 +223,21 @@ TEST_F(FormFeedDownloadTest, AFailedDownloadKeepsTheEarlierFileAndOpensNothing) 
          {S::send("HTTP/1.0 200 OK\r\n\r\n" + half), S::pause(100), S::reset()},
          "The feed could not be downloaded from %1: Connection reset by peer"},
         {"a refused connection", {}, "The feed could not be downloaded from %1: "},
+        {"a body shorter than announced",
+         {S::send("HTTP/1.0 200 OK\r\nContent-Length: " +
+                  QByteArray::number(remoteFeed("Cut").size()) + "\r\n\r\n" + half),
+          S::pause(50), S::close()},
+         "The feed could not be downloaded from %1: the connection closed before the page was "
+         "complete."},
+        {"a chunked body without its last chunk",
+         {S::send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                  QByteArray::number(half.size(), 16) + "\r\n" + half + "\r\n"),
+          S::pause(50), S::close()},
+         "The feed could not be downloaded from %1: the connection closed before the page was "
+         "complete."},
+        {"a body announced larger than a feed can be",
+         {S::send("HTTP/1.0 200 OK\r\nContent-Length: 67108865\r\n\r\n" + half), S::pause(10000)},
+         "The feed could not be downloaded from %1: the document is larger than 64 MiB."},
     };
     const QByteArray earlier = remoteFeed("Earlier");
     const QByteArray earlierBackup = remoteFeed("Earlier backup");
@@ -230,6 +265,29 @@ TEST_F(FormFeedDownloadTest, AFailedDownloadKeepsTheEarlierFileAndOpensNothing) 
         EXPECT_EQ(homeFiles(), files);
         expectLocalFeedStillOpen();
     }
+}
+
+// A server sending without end fills neither the disk nor memory: the
+// download stops at its limit and nothing of it stays.
+TEST_F(FormFeedDownloadTest, ABodyWithoutEndStopsAtTheLimitAndLeavesNothing) {
+    EXPECT_EQ(form->HttpFile.MaxBodyBytes, 64 * 1024 * 1024);
+    form->HttpFile.MaxBodyBytes = 256 * 1024;
+    S::Script endless{S::send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" +
+                              remoteFeed("Endless").left(200))};
+    for (int i = 0; i < 64; ++i)
+        endless.push_back(S::send(QByteArray(16 * 1024, ' ')));
+    endless.push_back(S::pause(10000));
+    ScriptedServer server;
+    server.addScript(endless);
+    const QStringList files = homeFiles();
+    download(server.url("/remote.xml"));
+
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"The feed could not be downloaded from " + server.url("/remote.xml") +
+                          ": the document is larger than 262144 bytes."});
+    EXPECT_LE(form->HttpFile.RcvdCount(), 256 * 1024);
+    EXPECT_EQ(homeFiles(), files);
+    expectLocalFeedStillOpen();
 }
 
 TEST_F(FormFeedDownloadTest, AnEmptyUrlIsStoredAndTheRequestFails) {

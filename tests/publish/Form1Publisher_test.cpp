@@ -401,19 +401,46 @@ TEST_F(Form1PublisherFtpTest, TheFeedFileGoesToTheLocationsDirectory) {
 TEST_F(Form1PublisherFtpTest, AWrongPasswordLeavesThePublishedFeedAsItWas) {
     server.write("feeds/news.xml", "the feed as published before");
     publishTo(host() + "/feeds", QStringLiteral("wrong"));
-    EXPECT_EQ(dialogs.messages, QStringList{"Unable to publish Feed.  Check FTP settings."});
+    const QString detail = "Login to " + host() + " refused";
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Unable to publish Feed.  Check FTP settings.\n" + detail});
     EXPECT_EQ(server.read("feeds/news.xml"), "the feed as published before");
     EXPECT_EQ(result(), TPublishResult::Failed);
-    EXPECT_EQ(outcomeLines(), (QStringList{"Unable to publish Feed.  Check FTP settings.",
-                                           "Unable to make Internet connection"}));
+    EXPECT_EQ(outcomeLines(),
+              (QStringList{"Unable to publish Feed.  Check FTP settings.", detail}));
 }
 
-TEST_F(Form1PublisherFtpTest, AMissingDirectoryStoresTheFeedInTheLoginDirectory) {
+// Stored in the login directory, the feed would reach no reader while the
+// publisher said it was published.
+TEST_F(Form1PublisherFtpTest, AMissingDirectoryIsAFailureAndStoresNothing) {
+    server.write("news.xml", "not the feed");
     publishTo(host() + "/nowhere", QString::fromStdString(server.password));
-    EXPECT_EQ(dialogs.messages, QStringList{"Your Feed has been published."});
-    EXPECT_EQ(QByteArray::fromStdString(server.read("news.xml")), readFile(feedPath()));
+    const QString detail = "Directory nowhere not found on " + host();
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Unable to publish Feed.  Check FTP settings.\n" + detail});
+    EXPECT_EQ(server.read("news.xml"), "not the feed");
+    EXPECT_FALSE(std::filesystem::exists(server.root() / "nowhere"));
+    EXPECT_EQ(result(), TPublishResult::Failed);
     EXPECT_EQ(outcomeLines(),
-              (QStringList{"Your Feed has been published.", "Invalid ftp directory"}));
+              (QStringList{"Unable to publish Feed.  Check FTP settings.", detail}));
+}
+
+// A scheme typed wrong is never taken for plain FTP to a server of that name.
+TEST_F(Form1PublisherFtpTest, AMistypedSchemeIsRefusedBeforeAnyConnection) {
+    for (const QString& location : {"ftpes://" + host() + "/feeds", "sftp:/" + host() + "/feeds",
+                                    "sftp//" + host() + "/feeds"}) {
+        SCOPED_TRACE(location.toStdString());
+        dialogs.messages.clear();
+        publishTo(location, QString::fromStdString(server.password));
+        const QString detail = "Unknown publishing address " + location +
+                               "/news.xml: write it as server/directory, "
+                               "ftps://server/directory or sftp://server/directory";
+        EXPECT_EQ(dialogs.messages,
+                  QStringList{"Unable to publish Feed.  Check FTP settings.\n" + detail});
+        EXPECT_EQ(result(), TPublishResult::Failed);
+        EXPECT_EQ(server.names("feeds"), std::vector<std::string>{});
+        EXPECT_EQ(server.names(""), std::vector<std::string>{"feeds"});
+    }
 }
 
 TEST_F(Form1PublisherFtpTest, IncompleteDetailsPromptInsteadOfPublishing) {

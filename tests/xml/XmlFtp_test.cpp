@@ -79,8 +79,6 @@ TEST_F(FtpStore, StoresTheBytesOfTheFileWhereTheLocationSays) {
         {"/feeds/daily/news.xml", "feeds/daily/news.xml", {}},
         {"/news.xml", "news.xml", {}},
         {"/upload directory/news.xml", "upload directory/news.xml", {}},
-        {"/nosuch/news.xml", "news.xml", {"Invalid ftp directory"}},
-        {"/feeds/nosuch/news.xml", "news.xml", {"Invalid ftp directory"}},
     };
     startServer();
     const std::string bytes = binaryBytes(300000);
@@ -144,13 +142,65 @@ TEST_F(FtpStore, ReportsWhatKeptTheFileFromTheServer) {
         else
             fs::remove(local);
         Lines errors;
-        bool ok = put(c.path, errors, c.password);
+        EXPECT_FALSE(put(c.path, errors, c.password)) << c.path;
         EXPECT_EQ(errors, c.errors) << c.path;
-        // A directory that cannot be named is refused like a missing one.
-        EXPECT_EQ(ok, c.errors == Lines{"Invalid ftp directory"}) << c.path;
         EXPECT_EQ(server.read("feeds/news.xml"), "old") << c.path;
         EXPECT_EQ(server.names("feeds"), Lines{"news.xml"}) << c.path;
         fs::remove(server.root() / "x.xml");
+    }
+}
+
+// The file never goes to the login directory instead: a reader would not find
+// it there, and the publisher would report a publication nobody sees.
+TEST_F(FtpStore, AMissingDirectoryIsAFailureNamingIt) {
+    startServer();
+    fs::create_directories(server.root() / "feeds");
+    server.write("news.xml", "in the login directory");
+    setLocal("new");
+    const struct {
+        const char* path;
+        const char* dir;
+    } cases[] = {{"/nosuch/news.xml", "nosuch"}, {"/feeds/nosuch/news.xml", "feeds/nosuch"}};
+    for (const auto& c : cases) {
+        TFtpStoreResult r =
+            storeByFtp(server.host() + c.path, server.user, server.password, local.string());
+        EXPECT_FALSE(r.stored) << c.path;
+        EXPECT_EQ(r.failure, TStoreFailure::Directory) << c.path;
+        EXPECT_EQ(r.detail, "Directory "s + c.dir + " not found on " + server.host()) << c.path;
+        EXPECT_EQ(asLines(r.messages), Lines{"Invalid ftp directory"}) << c.path;
+        EXPECT_EQ(server.read("news.xml"), "in the login directory") << c.path;
+        EXPECT_EQ(server.names("feeds"), Lines{}) << c.path;
+    }
+}
+
+// Each failure names its cause, not only the step it stopped in.
+TEST_F(FtpStore, TheDetailOfAFailureSaysWhatWentWrong) {
+    startServer();
+    fs::create_directories(server.root() / "feeds");
+    setLocal("new");
+    const std::string at = server.host();
+    const std::string nobody = "127.0.0.1:" + std::to_string(ftptest::freePort());
+    const struct {
+        std::string hostAndPath;
+        std::string password;
+        TStoreFailure failure;
+        std::string detail;
+    } cases[] = {
+        {at + "/feeds/news.xml", "wrong", TStoreFailure::Login, "Login to " + at + " refused"},
+        {nobody + "/feeds/news.xml", server.password, TStoreFailure::Connection,
+         "Could not connect to " + nobody},
+        {"ftpes:/" + at + "/feeds/news.xml", server.password, TStoreFailure::Location,
+         "Unknown publishing address ftpes:/" + at +
+             "/feeds/news.xml: write it as server/directory, ftps://server/directory or "
+             "sftp://server/directory"},
+    };
+    for (const auto& c : cases) {
+        TFtpStoreResult r = storeByFtp(c.hostAndPath, server.user, c.password, local.string());
+        EXPECT_FALSE(r.stored) << c.hostAndPath;
+        EXPECT_EQ(r.failure, c.failure) << c.hostAndPath;
+        EXPECT_EQ(r.detail, c.detail) << c.hostAndPath;
+        EXPECT_EQ(asLines(r.messages), Lines{"Unable to make Internet connection"})
+            << c.hostAndPath;
     }
 }
 

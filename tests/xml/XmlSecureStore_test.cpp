@@ -5,14 +5,17 @@
 #include "xml/FtpTestServer.h"
 #include "xml/SecureTestServers.h"
 #include "xml/XmlSecureStore.h"
+#include "xml/XmlStoreParts.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using ftptest::FtpTestServer;
@@ -32,6 +35,12 @@ std::string feedBytes(std::size_t size = 200000) {
     while (bytes.size() < size)
         bytes += static_cast<char>(random() & 0xFF);
     return bytes;
+}
+
+// What a location that is no publishing address is refused with.
+std::string unknownAddress(const std::string& location) {
+    return "Unknown publishing address " + location +
+           ": write it as server/directory, ftps://server/directory or sftp://server/directory";
 }
 
 Names namesIn(const fs::path& dir) {
@@ -297,11 +306,11 @@ TEST_F(SftpStore, ReportsWhatKeptTheFeedFromTheServer) {
         {"sftp://127.0.0.1:" + std::to_string(ftptest::freePort()) + "/feeds/news.xml",
          server.password, TStoreFailure::Connection, ""},
         {"sftp://127.0.0.1:99999/feeds/news.xml", server.password, TStoreFailure::Location,
-         "Invalid location sftp://127.0.0.1:99999/feeds/news.xml"},
+         unknownAddress("sftp://127.0.0.1:99999/feeds/news.xml")},
         {"sftp://" + at + "/feeds/", server.password, TStoreFailure::Location,
-         "Invalid location sftp://" + at + "/feeds/"},
+         unknownAddress("sftp://" + at + "/feeds/")},
         {"sftp://" + at + "/feeds/news\nrm x.xml", server.password, TStoreFailure::Location,
-         "Invalid location sftp://" + at + "/feeds/news\nrm x.xml"},
+         unknownAddress("sftp://" + at + "/feeds/news\nrm x.xml")},
     };
     for (const auto& c : cases) {
         TStoreResult r = storeFile(c.location, server.user, c.password, local.string(), options());
@@ -549,13 +558,68 @@ TEST(StoreScheme, PlainFtpIsStoredAsBeforeWithOrWithoutItsScheme) {
         EXPECT_EQ(r.detail, "");
         EXPECT_TRUE(server.read("feeds/news.xml") == readFile(local)) << prefix;
     }
-    // A plain FTP failure has FTP's own messages, and no line of the secure stores.
+    // A plain FTP failure says what failed in the secure stores' words.
     TStoreResult wrong =
         storeFile(server.host() + "/feeds/news.xml", server.user, "wrong", local.string());
     EXPECT_FALSE(wrong.stored);
-    EXPECT_EQ(wrong.detail, "");
-    EXPECT_EQ(wrong.ftpMessages, TXmlErrorList{u"Unable to make Internet connection"});
+    EXPECT_EQ(wrong.failure, TStoreFailure::Login);
+    EXPECT_EQ(wrong.detail, "Login to " + server.host() + " refused");
     fs::remove(local);
+}
+
+// A scheme typed wrong would send the login in clear text to a server named
+// after the scheme: such a location is refused before any connection.
+TEST(StoreScheme, AMistypedSchemeOrHostIsRefusedBeforeAnyConnection) {
+    int port = 0;
+    const int listener = ftptest::listenOnLoopback(port);
+    ASSERT_GE(listener, 0);
+    ::fcntl(listener, F_SETFL, O_NONBLOCK);
+    const fs::path dir =
+        fs::temp_directory_path() / ("quillo-scheme-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    writeFile(dir / "feed.xml", feedBytes(100));
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    const std::string locations[] = {
+        "ftpes://" + at + "/feeds/news.xml",
+        "sftp:/" + at + "/feeds/news.xml",
+        "sftp//" + at + "/feeds/news.xml",
+        "SFTP//" + at + "/feeds/news.xml",
+        "ftp:" + at + "/feeds/news.xml",
+        "http://" + at + "/feeds/news.xml",
+        "ftp:///feeds/news.xml",
+        "ftp://user@" + at + "/feeds/news.xml",
+        "127.0.0.1 /feeds/news.xml",
+        "127..0.0.1:" + std::to_string(port) + "/feeds/news.xml",
+        "127.0.0.1:0/feeds/news.xml",
+        at + ":21/feeds/news.xml",
+        "[::1/feeds/news.xml",
+        at,
+    };
+    TStoreOptions options;
+    options.noProgressLimitSeconds = 1;
+    for (const std::string& location : locations) {
+        TStoreResult r = storeFile(location, "u", "p", (dir / "feed.xml").string(), options);
+        EXPECT_FALSE(r.stored) << location;
+        EXPECT_EQ(r.failure, TStoreFailure::Location) << location;
+        EXPECT_EQ(r.detail, unknownAddress(location)) << location;
+        const int reached = ::accept(listener, nullptr, nullptr);
+        EXPECT_LT(reached, 0) << location << " reached the server";
+        if (reached >= 0)
+            ::close(reached);
+    }
+    ::close(listener);
+    fs::remove_all(dir);
+}
+
+TEST(StoreScheme, PlausibleHostsAreNamesAndAddressesWithAnOptionalPort) {
+    for (const char* host : {"example.org", "ftp.example.org:21", "my_host-1.local", "sftp",
+                             "127.0.0.1", "[::1]", "[::1]:2121", "[::ffff:127.0.0.1]:65535"})
+        EXPECT_TRUE(xmlstore::plausibleHost(host)) << host;
+    for (const char* host :
+         {"", "ftpes:", "sftp:", "host:", "host:0", "host:65536", "host:21:21", "a..b", ".a", "a.",
+          "user@host", "exa mple", "[::1", "[::1]x", "[host]", "h:2x"})
+        EXPECT_FALSE(xmlstore::plausibleHost(host)) << host;
+    EXPECT_FALSE(xmlstore::plausibleHost(std::string(64, 'a') + ".org"));
 }
 
 } // namespace
