@@ -26,7 +26,7 @@ constexpr std::size_t kMaxEntityExpansion = 1000000;
 constexpr std::size_t kMaxEntityDepth = 64;
 // External DTD pieces (the subset and external parameter entities) one load
 // reads, so that a document cannot make the reader fetch without bound;
-// later ones fail as fetches that produced nothing.
+// later ones are left unread, as missing.
 constexpr std::size_t kMaxExternalFetches = 16;
 // Text of the external DTD pieces of one load, all together: the DTDs of the
 // largest vocabularies, entity sets included, stay below a megabyte, and a

@@ -17,7 +17,8 @@ class TXmlReaderSink {
 public:
     virtual ~TXmlReaderSink() = default;
     // A start tag has ended. Attributes in source order, ATTLIST defaults
-    // appended after them. When empty is true ("/>") no endElement follows.
+    // (marked defaulted) appended after them. When empty is true ("/>") no
+    // endElement follows.
     virtual void startElement(const std::u16string& name, std::vector<TXmlAttr>&& attrs,
                               bool empty) = 0;
     virtual void endElement() = 0;
@@ -70,9 +71,9 @@ struct TXmlReaderSettings {
     // only when they are regular files.
     bool fetchExternalDtd = false;
     // All external DTD pieces of one load share this much time (so a document
-    // naming slow servers cannot hold a load, the start-up with it, for long);
-    // a fetch still running when it is used up, and every later one, fails as
-    // a fetch that produced nothing.
+    // naming slow servers cannot hold a load for long when fetching is on); a
+    // fetch still running when it is used up, and every later one, leaves its
+    // piece missing.
     long externalFetchBudgetMs = 30000;
 };
 
