@@ -119,8 +119,10 @@ void keepUnshownParts(const TXmlNodePtr& oldItem, const TXmlElementPtr& newItem)
             newItem->appendChild(child->cloneNode(true));
     }
     if (const TXmlNamedNodeMap* attributes = oldItem->attributes()) {
+        // Those a DTD default gave stay out: copied, they would be written.
         for (const TXmlAttributePtr& attribute : attributes->items())
-            newItem->setAttribute(attribute->nodeName(), attribute->nodeValue());
+            if (attribute->specified())
+                newItem->setAttribute(attribute->nodeName(), attribute->nodeValue());
     }
 }
 

@@ -642,8 +642,10 @@ TXmlAttribute::TXmlAttribute(TXmlOwnerLink* owner, const std::u16string& name,
                              std::u16string_view value)
     : TXmlNode(ATTRIBUTE_NODE, owner), name_(owner->intern(name)), value_(value) {}
 
-void TXmlElement::appendAttribute(const std::u16string& name, std::u16string_view value) {
+void TXmlElement::appendAttribute(const std::u16string& name, std::u16string_view value,
+                                  bool specified) {
     auto a = makeNode<TXmlAttribute>(owner(), name, value);
+    a->defaulted_ = !specified;
     a->parent_ = this;
     attrMap().attrs_.push_back(std::move(a));
 }
@@ -698,7 +700,7 @@ TXmlNodePtr TXmlElement::cloneShallow(TXmlOwnerLink* owner) const {
     if (attrs_) {
         e->attrMap().attrs_.reserve(attrs_->attrs_.size());
         for (const auto& a : attrs_->attrs_)
-            e->appendAttribute(*a->name_, std::u16string_view());
+            e->appendAttribute(*a->name_, std::u16string_view(), a->specified());
         for (std::size_t i = 0; i < attrs_->attrs_.size(); ++i)
             e->attrs_->attrs_[i]->copyValue(*attrs_->attrs_[i]);
     }
@@ -708,6 +710,7 @@ TXmlNodePtr TXmlElement::cloneShallow(TXmlOwnerLink* owner) const {
 TXmlNodePtr TXmlAttribute::cloneShallow(TXmlOwnerLink* owner) const {
     auto a = makeNode<TXmlAttribute>(owner, *name_, std::u16string_view());
     a->copyValue(*this);
+    a->defaulted_ = defaulted_;
     return a;
 }
 
@@ -978,7 +981,7 @@ void TXmlTreeBuilder::startElement(const std::u16string& name, std::vector<TXmlA
     if (!attrs.empty()) {
         TXmlNodeLinks::reserveAttributes(*e, attrs.size());
         for (auto& a : attrs)
-            e->appendAttribute(std::move(a.name), std::move(a.value));
+            e->appendAttribute(a.name, a.value, !a.defaulted);
     }
     TXmlNode* raw = e.get();
     add(std::move(e));
@@ -1074,6 +1077,7 @@ bool TXmlObjModel::load(Run run, bool fromSource, std::size_t inputBytes) {
     rs.userName = userName_;
     rs.password = password_;
     rs.readExternalDtd = readExternalDtd_;
+    rs.fetchExternalDtd = fetchExternalDtd_;
     TXmlTreeBuilder builder(*doc_);
     bool failed = false;
     {

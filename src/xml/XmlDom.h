@@ -273,6 +273,7 @@ protected:
 private:
     friend class TXmlDocument;
     friend class TXmlElement;
+    friend class TXmlAttribute;
     friend class TXmlNamedNodeMap;
     friend struct TXmlNodeLinks;
     friend class TXmlParentNode;
@@ -292,6 +293,7 @@ private:
     std::uint8_t type_;      // a TXmlNodeType
     bool container_; // a TXmlParentNode
     mutable bool widened_ = false; // the owner link holds a 16-bit form of the value
+    bool defaulted_ = false;       // an attribute a DTD default gave (kept in spare room)
     TXmlOwnerLink* owner_; // counted reference
     TXmlNode* parent_ = nullptr;
     TXmlNode* prev_ = nullptr;
@@ -353,8 +355,9 @@ public:
     TXmlElement(TXmlOwnerLink* owner, const std::u16string& name);
     ~TXmlElement() override;
     // Appends an attribute without looking for an existing one (the reader
-    // has already rejected repeated names).
-    void appendAttribute(const std::u16string& name, std::u16string_view value);
+    // has already rejected repeated names); specified as TXmlAttribute says.
+    void appendAttribute(const std::u16string& name, std::u16string_view value,
+                         bool specified = true);
 
 protected:
     TXmlNodePtr cloneShallow(TXmlOwnerLink* owner) const override;
@@ -373,8 +376,16 @@ public:
     const std::u16string& nodeName() const override { return *name_; }
     ~TXmlAttribute() override;
     const std::u16string& nodeValue() const override { return widened(value_); }
-    void setNodeValue(std::u16string value) override { setPacked(value_, std::move(value)); }
+    // A value set here is specified.
+    void setNodeValue(std::u16string value) override {
+        setPacked(value_, std::move(value));
+        defaulted_ = false;
+    }
     const TXmlPackedText& packed() const { return value_; }
+    // False when the value came from an ATTLIST default and the document's
+    // start tag did not have the attribute: the writer leaves it out, so a
+    // default is never copied into every element of a written file.
+    bool specified() const { return !defaulted_; }
 
 protected:
     TXmlNodePtr cloneShallow(TXmlOwnerLink* owner) const override;
@@ -658,6 +669,9 @@ public:
     // On in the program; see TXmlReaderSettings::readExternalDtd.
     bool ReadExternalDtd() const { return readExternalDtd_; }
     void setReadExternalDtd(bool v) { readExternalDtd_ = v; }
+    // Off in the program; see TXmlReaderSettings::fetchExternalDtd.
+    bool FetchExternalDtd() const { return fetchExternalDtd_; }
+    void setFetchExternalDtd(bool v) { fetchExternalDtd_ = v; }
     using PreserveSpaceHandler = std::function<bool(const std::u16string& elementName)>;
     const PreserveSpaceHandler& OnPreserveSpace() const { return onPreserveSpace_; }
     void setOnPreserveSpace(PreserveSpaceHandler v) { onPreserveSpace_ = std::move(v); }
@@ -673,6 +687,7 @@ private:
     bool normalizeData_ = true;
     bool raiseErrors_ = false;
     bool readExternalDtd_ = true;
+    bool fetchExternalDtd_ = false;
     std::string userName_ = "anonymous";
     std::string password_ = "quillo@localhost";
     PreserveSpaceHandler onPreserveSpace_;

@@ -19,13 +19,19 @@
 namespace {
 
 // Entity replacement is bounded so that a small document cannot make the
-// reader produce gigabytes of text or recurse without end.
+// reader produce gigabytes of text or recurse without end. Attribute values
+// an ATTLIST default adds count too: a large default on an element that
+// appears often multiplies just as an entity does.
 constexpr std::size_t kMaxEntityExpansion = 1000000;
 constexpr std::size_t kMaxEntityDepth = 64;
 // External DTD pieces (the subset and external parameter entities) one load
 // reads, so that a document cannot make the reader fetch without bound;
-// later ones fail as fetches that produced nothing.
+// later ones are left unread, as missing.
 constexpr std::size_t kMaxExternalFetches = 16;
+// Text of the external DTD pieces of one load, all together: the DTDs of the
+// largest vocabularies, entity sets included, stay below a megabyte, and a
+// document naming some huge local file must not make a load read all of it.
+constexpr std::size_t kMaxExternalDtdText = std::size_t(4) << 20;
 // Open elements: deeper nesting is no feed, and every walk over the tree
 // (writing it back too) is linear in it.
 constexpr std::size_t kMaxElementDepth = 1024;
@@ -262,6 +268,7 @@ struct TXmlParser::Impl {
     std::size_t expanded = 0;
     bool externalMissing = false;
     std::size_t externalFetches = 0;
+    std::size_t externalText = 0;
     std::chrono::steady_clock::time_point fetchDeadline;
 
     std::deque<Entity> entityStore;
@@ -311,6 +318,7 @@ struct TXmlParser::Impl {
         expanded = 0;
         externalMissing = false;
         externalFetches = 0;
+        externalText = 0;
         entityStore.clear();
         general.clear();
         parameter.clear();
@@ -444,6 +452,11 @@ struct TXmlParser::Impl {
         s->end = end_ = s->buf.get() + left + n;
         if (s->entity)
             countExpansion(n);
+        if (s != sources.front().get()) {
+            externalText += n;
+            if (externalText > kMaxExternalDtdText)
+                fail(wide(kExpansionLimit));
+        }
         return n > 0;
     }
 
@@ -1070,8 +1083,10 @@ struct TXmlParser::Impl {
         // The list is the parser's own between start tags, so that its room
         // is reused.
         std::vector<TXmlAttr>& attrs = attrBuffer;
-        for (TXmlAttr& a : attrs)
+        for (TXmlAttr& a : attrs) {
+            a.defaulted = false;
             spareAttrs.push_back(std::move(a));
+        }
         attrs.clear();
         bool empty = false;
         for (;;) {
@@ -1171,7 +1186,8 @@ struct TXmlParser::Impl {
                 if (d.tokenized)
                     normalizeSpace(attrs[g->second].value);
             } else if (d.hasDefault) {
-                attrs.push_back(TXmlAttr{d.name, d.defaultValue});
+                countExpansion(d.name.size() + d.defaultValue.size());
+                attrs.push_back(TXmlAttr{d.name, d.defaultValue, true});
             }
         }
     }
@@ -1381,45 +1397,14 @@ struct TXmlParser::Impl {
     }
 
     // Reads an external DTD piece: the external subset (entity null) or an
-    // external parameter entity. One that cannot be had is recorded and
-    // skipped: the document is still read in full.
+    // external parameter entity. One that is not read is simply missing: the
+    // document is still read in full and its load succeeds, so that a feed
+    // never depends on a host or file it names being there.
     void readExternal(const std::u16string& systemId, const std::string& base,
                       const Entity* entity) {
-        if (!settings.readExternalDtd) {
-            externalMissing = true;
-            return;
-        }
-        std::string resolved = resolveSource(utf16ToUtf8(systemId), base, errors);
-        if (resolved.empty()) {
-            externalMissing = true;
-            return;
-        }
-        auto filter = std::make_unique<TXmlInCharFilter>(settings.bufferSize);
-        bool ok = false;
-        TXmlSourceKind kind = classifySource(resolved);
-        auto now = std::chrono::steady_clock::now();
-        if (externalFetches == 0)
-            fetchDeadline = now + std::chrono::milliseconds(settings.externalFetchBudgetMs);
-        long leftMs = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(fetchDeadline - now).count());
-        if (++externalFetches > kMaxExternalFetches || leftMs <= 0) {
-            // Past the budget: as a fetch that produced nothing.
-        } else if (kind == TXmlSourceKind::Local) {
-            ok = filter->openFile(resolved);
-        } else {
-            std::string temp = fetchToTempFile(resolved, kind, settings, errors, leftMs);
-            ok = !temp.empty();
-            if (ok) {
-                tempFiles.push_back(temp);
-                ok = filter->openFile(temp);
-            }
-        }
-        if (!ok) {
-            std::u16string name = utf8ToUtf16(resolved);
-            errors.push_back(xmlmsg::fill<U16>(kFileNotFound, name));
-            errors.push_back(
-                xmlmsg::fill<U16>(kErrorLine, sources.front()->file, u"0", u"0",
-                                  xmlmsg::fill<U16>(kFileNotFound, u"'" + name + u"'")));
+        std::string resolved;
+        std::unique_ptr<TXmlInCharFilter> filter = openExternal(systemId, base, resolved);
+        if (!filter) {
             externalMissing = true;
             return;
         }
@@ -1437,6 +1422,46 @@ struct TXmlParser::Impl {
         top->filter->declarationPassed();
         declarations(DtdMode::External);
         popSource();
+    }
+
+    // The decoder over an external piece; null when it is not to be read:
+    // reading switched off, an internet address while fetching is off, a
+    // name relative to a document read from memory (it has no place of its
+    // own; the working directory is none), past the count or time of the
+    // load, not a regular file, or not to be had. What went wrong there is
+    // no fault of the document: its messages are dropped.
+    std::unique_ptr<TXmlInCharFilter> openExternal(const std::u16string& systemId,
+                                                   const std::string& base, std::string& resolved) {
+        if (!settings.readExternalDtd)
+            return nullptr;
+        TXmlErrorList dropped;
+        resolved = resolveSource(utf16ToUtf8(systemId), base, dropped);
+        if (resolved.empty())
+            return nullptr;
+        TXmlSourceKind kind = classifySource(resolved);
+        if (kind != TXmlSourceKind::Local && !settings.fetchExternalDtd)
+            return nullptr;
+        if (kind == TXmlSourceKind::Local && sources.front()->file.empty() &&
+            localPath(resolved).rfind('/', 0) != 0)
+            return nullptr;
+        auto now = std::chrono::steady_clock::now();
+        if (externalFetches == 0)
+            fetchDeadline = now + std::chrono::milliseconds(settings.externalFetchBudgetMs);
+        long leftMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(fetchDeadline - now).count());
+        if (++externalFetches > kMaxExternalFetches || leftMs <= 0)
+            return nullptr;
+        auto filter = std::make_unique<TXmlInCharFilter>(settings.bufferSize);
+        std::string path = resolved;
+        if (kind != TXmlSourceKind::Local) {
+            path = fetchToTempFile(resolved, kind, settings, dropped, leftMs);
+            if (path.empty())
+                return nullptr;
+            tempFiles.push_back(path);
+        }
+        if (!filter->openFile(path))
+            return nullptr;
+        return filter;
     }
 
     // Whitespace inside a declaration; parameter-entity references there are

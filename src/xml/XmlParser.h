@@ -17,7 +17,8 @@ class TXmlReaderSink {
 public:
     virtual ~TXmlReaderSink() = default;
     // A start tag has ended. Attributes in source order, ATTLIST defaults
-    // appended after them. When empty is true ("/>") no endElement follows.
+    // (marked defaulted) appended after them. When empty is true ("/>") no
+    // endElement follows.
     virtual void startElement(const std::u16string& name, std::vector<TXmlAttr>&& attrs,
                               bool empty) = 0;
     virtual void endElement() = 0;
@@ -60,13 +61,19 @@ struct TXmlReaderSettings {
     // this long fails as a fetch that produced nothing.
     long stallTimeoutSeconds = 15;
     // Off: the external DTD subset and external parameter entities are not
-    // read, as if they could not be had, and nothing is recorded for them (a
-    // checker that must not reach out to the addresses a file names).
+    // read at all (a checker that must not reach out to the files a document
+    // names). A piece that is not read is missing, which is no error.
     bool readExternalDtd = true;
+    // On: pieces named by an http:// or ftp:// address (or by a relative name
+    // in a document read from one) are fetched too. Off, they are missing: a
+    // feed naming a DTD on another host must neither send it requests nor
+    // fail to load when it is down. Local pieces are read either way, and
+    // only when they are regular files.
+    bool fetchExternalDtd = false;
     // All external DTD pieces of one load share this much time (so a document
-    // naming slow servers cannot hold a load, the start-up with it, for long);
-    // a fetch still running when it is used up, and every later one, fails as
-    // a fetch that produced nothing.
+    // naming slow servers cannot hold a load for long when fetching is on); a
+    // fetch still running when it is used up, and every later one, leaves its
+    // piece missing.
     long externalFetchBudgetMs = 30000;
 };
 

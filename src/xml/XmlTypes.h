@@ -13,6 +13,8 @@ enum TXmlLineBreakMode { lbmDefault, lbmCR, lbmCRLF, lbmLF };
 struct TXmlAttr {
     std::u16string name;
     std::u16string value;
+    // Given by an ATTLIST default, not written in the start tag.
+    bool defaulted = false;
 };
 
 // The kinds of markup declaration a document type holds.

@@ -355,6 +355,9 @@ private:
             plain(n.nodeName(), Plain::Name);
             if (const TXmlNamedNodeMap* attrs = n.attributes())
                 for (const auto& a : attrs->items()) {
+                    // A default stays in the DTD that declares it.
+                    if (!a->specified())
+                        continue;
                     out_.ch(u' ');
                     plain(a->nodeName(), Plain::Name);
                     out_.lit(u"=\"");

@@ -113,6 +113,19 @@ TEST(TopicItem, AnEditKeepsWhatTheEditorDoesNotShowInItsOldOrder) {
     EXPECT_EQ(old->childNodes().length(), 13);
 }
 
+// One a DTD default gave is no part of the item as written: it stays out.
+TEST(TopicItem, AnEditKeepsNoAttributeADtdDefaultGave) {
+    const auto model = loadFeed("<!DOCTYPE rss [<!ATTLIST item kind CDATA 'dtd' id CDATA '0'>]>" +
+                                feedWith("", "<item id=\"7\"><title>Old</title></item>"));
+    const TXmlDocumentPtr& doc = model->document();
+    const TXmlNodePtr old = itemsOf(doc).item(0);
+    ASSERT_EQ(attributeOf(old, u"kind"), u"dtd");
+    TXmlElementPtr item = buildTopicItem(doc, headlineOnly("New"));
+    keepUnshownParts(old, item);
+    EXPECT_EQ(markup(item), "<item id=\"7\"><title><![CDATA[New]]></title><link></link>"
+                            "<pubDate>Sat, 14 Mar 2026 09:26:53 +0000</pubDate></item>");
+}
+
 TEST(TopicItem, NamesTheEditorWritesAreMatchedAsTheLookupsMatchThem) {
     const auto model = loadFeed(
         feedWith("", "<item><TITLE>t</TITLE><Category>a</Category><CATEGORY>b</CATEGORY><PubDate>p"

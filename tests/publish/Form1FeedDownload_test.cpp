@@ -357,6 +357,28 @@ TEST_F(FormFeedDownloadTest, ADownloadThatDoesNotLoadCleanlyIsKeptBesideItself) 
     EXPECT_EQ(form->FeedFilePath, homePath("remote.xml"));
 }
 
+// A feed naming DTDs on other hosts, one up and one down, opens cleanly: no
+// request goes to either, and the load does not depend on them.
+TEST_F(FormFeedDownloadTest, AFeedNamingADtdOnAnotherHostOpensWithoutFetchingIt) {
+    QTcpServer dtdHost; // would take any request
+    ASSERT_TRUE(dtdHost.listen(QHostAddress::LocalHost));
+    QByteArray bytes = remoteFeed("Far &who;");
+    bytes.insert(bytes.indexOf("<rss"), "<!DOCTYPE rss SYSTEM \"http://127.0.0.1:" +
+                                            QByteArray::number(dtdHost.serverPort()) +
+                                            "/rss.dtd\" [<!ENTITY % more SYSTEM "
+                                            "\"http://127.0.0.1:9/more.ent\"> %more;]>\r");
+    ScriptedServer server;
+    server.addScript(answer(bytes));
+    download(server.url("/remote.xml"));
+
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    dtdHost.waitForNewConnection(0);
+    EXPECT_FALSE(dtdHost.hasPendingConnections());
+    EXPECT_FALSE(QFile::exists(homePath("remote.damaged.xml")));
+    EXPECT_EQ(form->FeedFilePath, homePath("remote.xml"));
+    EXPECT_EQ(headlines(), QStringList{"Far"});
+}
+
 // The command chosen again while a download waits is refused by the client;
 // the running download goes on.
 TEST_F(FormFeedDownloadTest, TheCommandChosenDuringADownloadIsRefused) {

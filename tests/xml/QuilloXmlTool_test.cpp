@@ -1,10 +1,12 @@
 // quillo-xml, run as a program.
 
 #include "feed/FeedTemplate.h"
+#include "xml/FtpTestServer.h"
 #include "xml/XmlDom.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -167,8 +169,56 @@ TEST_F(ToolTest, CheckFeedPrintsEveryFindingAndExitsByTheWorstFile) {
     }
 }
 
+// The DTD a feed names is on a server on 127.0.0.1 (with a large attribute
+// default): format reads none of it unless asked, and asked, writes none of
+// it back and counts its defaults against the expansion limit.
+TEST_F(ToolTest, FormatFetchesADtdOnlyWhenAskedAndWritesNoneOfIt) {
+    const fs::path served = dir / "served";
+    fs::create_directories(served);
+    std::ofstream(served / "rss.dtd", std::ios::binary)
+        << "<!ENTITY who 'world'>\n<!ATTLIST item pad CDATA '" + std::string(100000, 'x') + "'>\n";
+    pid_t server = -1;
+    int port = 0;
+    for (int attempt = 0; attempt < 5 && server <= 0; ++attempt) {
+        port = ftptest::freePort();
+        server = ftptest::spawnQuietly(
+            {"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(port)},
+            served.string());
+        if (server > 0 && !ftptest::waitUntilListening(server, port))
+            server = -1;
+    }
+    ASSERT_GT(server, 0);
+    auto feed = [&](const std::string& name, int items) {
+        std::string s = "<!DOCTYPE rss SYSTEM 'http://127.0.0.1:" + std::to_string(port) +
+                        "/rss.dtd'><rss><channel>";
+        for (int i = 0; i < items; ++i)
+            s += "<item>hello &who;</item>";
+        return file(name, s + "</channel></rss>");
+    };
+    const std::string few = feed("few.xml", 3), many = feed("many.xml", 300);
+
+    EXPECT_EQ(tool("format '" + many + "'"), 0) << err;
+    EXPECT_NE(out.find("<item>hello</item>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("xxx"), std::string::npos);
+
+    EXPECT_EQ(tool("--fetch-dtd format '" + few + "'"), 0) << err;
+    EXPECT_NE(out.find("<item>hello world</item>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("xxx"), std::string::npos);
+    EXPECT_EQ(tool("--fetch-dtd check '" + few + "'"), 0) << err;
+
+    EXPECT_EQ(tool("--fetch-dtd format '" + many + "'"), 1);
+    EXPECT_NE(err.find("Entity expansion limit exceeded"), std::string::npos) << err;
+    EXPECT_LT(out.size(), 10000u);
+
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    EXPECT_EQ(tool("--fetch-dtd check '" + few + "'"), 0) << out;
+    EXPECT_EQ(out, few + ": ok\n");
+}
+
 TEST_F(ToolTest, UsageErrors) {
-    for (const char* args : {"", "check", "format", "format a b", "lint x", "check-feed"}) {
+    for (const char* args : {"", "check", "format", "format a b", "lint x", "check-feed",
+                             "--fetch-dtd", "--fetch-dtd check-feed x"}) {
         EXPECT_EQ(tool(args), 2) << args;
         EXPECT_NE(err.find("usage: quillo-xml"), std::string::npos) << args;
         EXPECT_TRUE(out.empty());

@@ -262,7 +262,7 @@ TEST_F(TempDir, AfterAUtf16FeedTheTemplateIsWrittenAsItsDeclarationSays) {
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<rss>\r\n  <t>&#233;</t>\r\n</rss>");
 }
 
-TEST_F(TempDir, ExternalPiecesPastTheCountFailAsFetchesThatProducedNothing) {
+TEST_F(TempDir, ExternalPiecesPastTheCountAreLeftUnread) {
     std::string subset;
     for (int i = 1; i <= 17; ++i) {
         std::string n = std::to_string(i);
@@ -271,11 +271,8 @@ TEST_F(TempDir, ExternalPiecesPastTheCountFailAsFetchesThatProducedNothing) {
     }
     std::string path = write("doc.xml", "<!DOCTYPE r [" + subset + "]><r>&a16;&a17;</r>");
     TXmlObjModel model;
-    EXPECT_FALSE(model.loadFromSource(path));
-    std::string missing = (dir / "p17.dtd").string();
-    ASSERT_EQ(model.errorList().size(), 2u);
-    EXPECT_EQ(encodeXmlText(model.errorList()[0], ceUTF8, false),
-              "File " + missing + " could not be found");
+    EXPECT_TRUE(model.loadFromSource(path));
+    EXPECT_TRUE(model.errorList().empty());
     EXPECT_EQ(textOf(model.document()->documentElement()), u"v16");
 }
 
@@ -293,13 +290,55 @@ TEST_F(TempDir, ExternalPiecesShareOneTimeBudget) {
     std::string doc = "<!DOCTYPE r SYSTEM '" + base + "s.dtd' [<!ENTITY % p SYSTEM '" + base +
                       "p.dtd'> %p;]><r/>";
     TXmlReaderSettings settings;
+    settings.fetchExternalDtd = true;
+    // Only the budget ends these fetches.
+    settings.stallTimeoutSeconds = 24 * 3600;
     settings.externalFetchBudgetMs = 300;
     ParseResult r = parseText(doc, settings);
     ::close(fd);
-    EXPECT_FALSE(r.ok);
-    std::string all = errorOf(r);
-    EXPECT_NE(all.find("File " + base + "p.dtd could not be found"), std::string::npos) << all;
-    EXPECT_NE(all.find("File " + base + "s.dtd could not be found"), std::string::npos) << all;
+    EXPECT_TRUE(r.ok) << errorOf(r);
+    EXPECT_TRUE(r.events.ends_with("<r/>")) << r.events;
+}
+
+// A default is added to every element that lacks the attribute: it counts
+// each time against the limit entities have, and it is never written where
+// the source did not have it.
+TEST(AttributeDefaults, CountAgainstTheExpansionLimitAndStayInTheDtd) {
+    auto feed = [](std::size_t defaultSize, int items) {
+        std::string s = "<!DOCTYPE rss [<!ATTLIST item pad CDATA '" +
+                        std::string(defaultSize, 'x') + "' kind CDATA 'k'>]><rss><channel>";
+        for (int i = 0; i < items; ++i)
+            s += "<item kind='own'><title>t" + std::to_string(i) + "</title></item>";
+        return s + "</channel></rss>";
+    };
+    TXmlObjModel model;
+    const std::string few = feed(100000, 9);
+    ASSERT_TRUE(model.loadFromMemory(few.data(), few.size()));
+    TXmlNodeList items = model.document()->getElementsByTagName(u"item");
+    ASSERT_EQ(items.length(), 9);
+    EXPECT_EQ(attributeOf(items.item(8), u"pad").size(), 100000u);
+    const std::string written = saved(model);
+    EXPECT_EQ(written.find("pad=\""), std::string::npos);
+    EXPECT_NE(written.find("<item kind=\"own\">"), std::string::npos);
+    // Read back, the declaration gives the default again.
+    TXmlObjModel back;
+    ASSERT_TRUE(back.loadFromMemory(written.data(), written.size()));
+    EXPECT_EQ(attributeOf(back.document()->getElementsByTagName(u"item").item(0), u"pad").size(),
+              100000u);
+    // A copy keeps what was given apart from what was defaulted.
+    auto copy = asElement(items.item(0)->cloneNode(true));
+    model.document()->documentElement()->firstChild()->appendChild(copy);
+    EXPECT_EQ(saved(model).find("pad=\""), std::string::npos);
+    copy->attributes()->getNamedItem(u"pad")->setNodeValue(u"set");
+    EXPECT_NE(saved(model).find("pad=\"set\""), std::string::npos);
+
+    // On 300 items the same default is 30 MB of values: the load stops.
+    const std::string many = feed(100000, 300);
+    EXPECT_FALSE(model.loadFromMemory(many.data(), many.size()));
+    ASSERT_EQ(model.errorList().size(), 1u);
+    EXPECT_TRUE(encodeXmlText(model.errorList()[0], ceUTF8, false)
+                    .ends_with("Error: Entity expansion limit exceeded"));
+    EXPECT_LT(model.document()->getElementsByTagName(u"item").length(), 10);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,14 +85,52 @@ TEST_F(LocalSources, BuildsTheWholeDocumentWhenTheExternalSubsetIsMissing) {
                        "</channel></rss>\n";
     std::string path = write("old.xml", feed);
     ParseResult r = parseFile(path);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errors,
-              (std::vector<std::string>{"File " + dir + "rss-0.91.dtd could not be found",
-                                        "File: " + path + ". Line: 0 Col: 0 Error: File '" + dir +
-                                            "rss-0.91.dtd' could not be found"}));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.errors, std::vector<std::string>());
     EXPECT_EQ(r.events, "?xml[version=\"1.0\"]DOCTYPE rss '-//Netscape Communications//DTD RSS "
                         "0.91//EN' 'rss-0.91.dtd'{}<rss version='0.91'><channel><title>T[Caf]</>"
                         "<item><title>T[One]</></><item><title>T[Two]</></></></>");
+}
+
+// A name that is no regular file is a missing piece, never waited on: a FIFO
+// that nobody writes to would hold the open of it for ever.
+TEST_F(LocalSources, ReadsOnlyRegularFilesAsExternalPieces) {
+    ASSERT_EQ(::mkfifo((dir + "fifo.dtd").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "folder.dtd");
+    write("real.ent", "<!ENTITY who 'world'>");
+    struct Case {
+        std::string subset, text;
+    };
+    const Case cases[] = {
+        {"SYSTEM 'fifo.dtd'", "hello"},
+        {"[<!ENTITY % p SYSTEM 'fifo.dtd'> %p;]", "hello"},
+        {"SYSTEM 'folder.dtd'", "hello"},
+        {"SYSTEM '/dev/zero'", "hello"},
+        {"SYSTEM 'fifo.dtd' [<!ENTITY % p SYSTEM 'real.ent'> %p;]", "hello world"},
+    };
+    for (const Case& c : cases) {
+        std::string path = write("feed.xml", "<!DOCTYPE r " + c.subset + "><r>hello &who;</r>");
+        ParseResult r = parseFile(path);
+        EXPECT_TRUE(r.ok) << c.subset << ": " << errorOf(r);
+        EXPECT_TRUE(r.events.ends_with("<r>T[" + c.text + "]</>")) << c.subset << ": " << r.events;
+    }
+    ParseResult fifo = parseFile(dir + "fifo.dtd");
+    EXPECT_FALSE(fifo.opened);
+    EXPECT_EQ(errorOf(fifo), "File " + dir + "fifo.dtd could not be found");
+}
+
+// A document read from memory has no place of its own; the directory the
+// program runs in is none.
+TEST_F(LocalSources, ReadsNoRelativeDtdForADocumentInMemory) {
+    write("rss.dtd", "<!ENTITY who 'world'>");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ParseResult relative = parseText("<!DOCTYPE r SYSTEM 'rss.dtd'><r>hello &who;</r>");
+    ParseResult absolute = parseText("<!DOCTYPE r SYSTEM '" + dir + "rss.dtd'><r>hello &who;</r>");
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(relative.ok) << errorOf(relative);
+    EXPECT_TRUE(relative.events.ends_with("<r>T[hello]</>")) << relative.events;
+    EXPECT_TRUE(absolute.events.ends_with("<r>T[hello world]</>")) << absolute.events;
 }
 
 TEST_F(LocalSources, LeavesEveryExternalPieceUnreadWhenAskedTo) {

@@ -2,7 +2,9 @@
 // pyftpdlib, and a listener that never answers.
 
 #include "xml/FtpTestServer.h"
+#include "xml/XmlDom.h"
 #include "xml/XmlParserTestSupport.h"
+#include "xml/XmlWriter.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -88,7 +90,15 @@ TEST_F(HttpSources, FetchesIntoATemporaryFileAndReadsTheDtdFromTheSamePlace) {
     write("feeds/rss.dtd", "<!ENTITY who \"world\">");
     write("feeds/feed.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
                             "<!DOCTYPE rss SYSTEM \"rss.dtd\"><rss>hello &who; \xE9</rss>");
-    ParseResult r = parseFile(base + "feeds/feed.xml");
+    ParseResult unfetched = parseFile(base + "feeds/feed.xml");
+    EXPECT_TRUE(unfetched.ok) << errorOf(unfetched);
+    EXPECT_TRUE(unfetched.events.ends_with("<rss>T[hello \xC3\xA9]</>")) << unfetched.events;
+    EXPECT_EQ(unfetched.tempFiles.size(), 1u);
+    removeTemps(unfetched);
+
+    TXmlReaderSettings fetching;
+    fetching.fetchExternalDtd = true;
+    ParseResult r = parseFile(base + "feeds/feed.xml", fetching);
     EXPECT_EQ(errorOf(r), "");
     EXPECT_TRUE(r.opened);
     EXPECT_EQ(r.encoding, ceISO88591);
@@ -130,25 +140,69 @@ TEST_F(HttpSources, TreatsAPageSaying404AsNotAvailable) {
 
 TEST_F(HttpSources, RefusesAnAbsoluteLocalDtdInAnInternetDocument) {
     write("feed.xml", "<!DOCTYPE rss SYSTEM \"/etc/rss.dtd\"><rss><item/></rss>");
-    ParseResult r = parseFile(base + "feed.xml");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errors, (std::vector<std::string>{"Cannot mix absolute local path /etc/rss.dtd "
-                                                  "with internet path " +
-                                                  base}));
+    TXmlReaderSettings fetching;
+    fetching.fetchExternalDtd = true;
+    ParseResult r = parseFile(base + "feed.xml", fetching);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.errors, std::vector<std::string>());
     EXPECT_EQ(r.events, "DOCTYPE rss '' '/etc/rss.dtd'{}<rss><item/></>");
     removeTemps(r);
 }
 
 TEST_F(HttpSources, BuildsTheDocumentWhenItsDtdIsNotOnTheServer) {
     write("feed.xml", "<!DOCTYPE rss SYSTEM \"gone.dtd\"><rss><item/></rss>");
-    ParseResult r = parseFile(base + "feed.xml");
-    EXPECT_EQ(r.errors,
-              (std::vector<std::string>{"Http data not available",
-                                        "File " + base + "gone.dtd could not be found",
-                                        "File: " + base + "feed.xml. Line: 0 Col: 0 Error: File '" +
-                                            base + "gone.dtd' could not be found"}));
+    TXmlReaderSettings fetching;
+    fetching.fetchExternalDtd = true;
+    ParseResult r = parseFile(base + "feed.xml", fetching);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.errors, std::vector<std::string>());
     EXPECT_EQ(r.events, "DOCTYPE rss '' 'gone.dtd'{}<rss><item/></>");
     removeTemps(r);
+}
+
+// A feed on disk names a DTD on another host. The program's loads do not ask
+// that host and do not need it; fetched when asked, nothing of the DTD is
+// written back, and the host gone later is no error either.
+TEST_F(HttpSources, ADtdOnAnotherHostIsNeitherFetchedNorNeeded) {
+    write("rss.dtd", "<!ENTITY who \"world\">\n<!ATTLIST item kind CDATA \"from-dtd\">\n");
+    std::string local = (std::filesystem::path(dir) / "local").string();
+    std::filesystem::create_directories(local);
+    const std::string feed = local + "/feed.xml";
+    std::ofstream(feed, std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE rss SYSTEM \"" + base +
+               "rss.dtd\">\n<rss><channel><item>hello &who;</item><item kind=\"own\"/>"
+               "</channel></rss>\n";
+    auto item = [](const TXmlObjModel& m, long i) {
+        return m.document()->getElementsByTagName(u"item").item(i);
+    };
+
+    TXmlObjModel program;
+    ASSERT_TRUE(program.loadFromSource(feed));
+    EXPECT_TRUE(program.errorList().empty());
+    EXPECT_EQ(textOf(item(program, 0)), u"hello");
+    EXPECT_EQ(attributeOf(item(program, 0), u"kind"), u"");
+
+    TXmlObjModel fetching;
+    fetching.setFetchExternalDtd(true);
+    ASSERT_TRUE(fetching.loadFromSource(feed));
+    EXPECT_EQ(textOf(item(fetching, 0)), u"hello world");
+    EXPECT_EQ(attributeOf(item(fetching, 0), u"kind"), u"from-dtd");
+    const std::string written = xmlBytes(*fetching.document());
+    EXPECT_NE(written.find("<!DOCTYPE rss SYSTEM \"" + base + "rss.dtd\">"), std::string::npos)
+        << written;
+    for (const char* dtdText : {"ENTITY", "ATTLIST", "from-dtd"})
+        EXPECT_EQ(written.find(dtdText), std::string::npos) << dtdText << "\n" << written;
+    EXPECT_NE(written.find("<item kind=\"own\"/>"), std::string::npos) << written;
+
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    server = -1;
+    TXmlObjModel later;
+    later.setFetchExternalDtd(true);
+    EXPECT_TRUE(later.loadFromSource(feed));
+    EXPECT_TRUE(later.errorList().empty());
+    EXPECT_EQ(textOf(item(later, 0)), u"hello");
+    EXPECT_EQ(attributeOf(item(later, 1), u"kind"), u"own");
 }
 
 TEST(HttpSourceFailures, ReportsARefusedConnection) {
@@ -177,12 +231,10 @@ TEST(StalledSources, GiveUpAfterTheStallTimeout) {
 
     std::string dtd = "http://" + host + "/rss.dtd";
     std::string doc = "<!DOCTYPE rss SYSTEM \"" + dtd + "\"><rss><item/></rss>";
+    s.fetchExternalDtd = true;
     ParseResult r = parseText(doc, s);
-    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.ok) << errorOf(r);
     EXPECT_EQ(r.events, "DOCTYPE rss '' '" + dtd + "'{}<rss><item/></>");
-    ASSERT_GE(r.errors.size(), 2u);
-    EXPECT_EQ(r.errors.back(),
-              "File: . Line: 0 Col: 0 Error: File '" + dtd + "' could not be found");
     ::close(listener);
 }
 
@@ -296,7 +348,9 @@ TEST_F(HttpsSources, ReadsAFeedAndItsDtdOverVerifiedTls) {
     write("rss.dtd", "<!ENTITY who \"world\">");
     write("feed.xml",
           "<?xml version=\"1.0\"?><!DOCTYPE rss SYSTEM \"rss.dtd\"><rss>hello &who;</rss>");
-    ParseResult r = parseFile(base + "feed.xml");
+    TXmlReaderSettings fetching;
+    fetching.fetchExternalDtd = true;
+    ParseResult r = parseFile(base + "feed.xml", fetching);
     EXPECT_EQ(errorOf(r), "");
     EXPECT_TRUE(r.opened);
     EXPECT_EQ(r.events, "?xml[version=\"1.0\"]DOCTYPE rss '' 'rss.dtd'{}<rss>T[hello world]</>");

@@ -6,6 +6,9 @@
 //   quillo-xml check-feed FILE...
 //                              the feed check: "FILE: error|warning: where: message" per
 //                              finding; exit 1 on any error, 2 when a file does not load
+//
+// Like the program, check and format read no DTD over the network; given
+// first, --fetch-dtd makes them fetch the http:// and ftp:// ones too.
 
 #include "feed/FeedCheck.h"
 #include "xml/XmlDom.h"
@@ -19,8 +22,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: quillo-xml check FILE... | quillo-xml check-feed FILE... | "
-                 "quillo-xml format FILE|-\n";
+    std::cerr << "usage: quillo-xml [--fetch-dtd] check FILE... | quillo-xml check-feed FILE... "
+                 "| quillo-xml [--fetch-dtd] format FILE|-\n";
     return 2;
 }
 
@@ -29,11 +32,14 @@ int usage() {
 // would cost a good part of the run. The model itself goes (with any
 // temporary file of an internet source); its document, held here, is still
 // reachable at exit, not leaked.
+bool fetchDtd = false; // --fetch-dtd
+
 template <typename Fn> auto withModel(Fn fn) {
     static TXmlDocumentPtr* lastDocument = nullptr;
     delete lastDocument;
     lastDocument = nullptr;
     TXmlObjModel model;
+    model.setFetchExternalDtd(fetchDtd);
     auto result = fn(model);
     lastDocument = new TXmlDocumentPtr(model.document());
     return result;
@@ -119,12 +125,17 @@ int format(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--fetch-dtd") {
+        fetchDtd = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 2)
         return usage();
     std::string command = argv[1];
     if (command == "check" && argc >= 3)
         return check(argc, argv);
-    if (command == "check-feed" && argc >= 3)
+    if (command == "check-feed" && argc >= 3 && !fetchDtd)
         return checkFeeds(argc, argv);
     if (command == "format" && argc == 3)
         return format(argv[2]);
