@@ -1,6 +1,7 @@
 #include "feed/FeedLookups.h"
 
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -51,10 +52,6 @@ bool foldsNames(const TXmlNodePtr& node) {
     return doc && doc->settings().IgnoreCase;
 }
 
-bool isNamed(const TXmlNodePtr& node, std::u16string_view name, bool fold) {
-    return node && node->nodeType() == ELEMENT_NODE && sameName(node->nodeName(), name, fold);
-}
-
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
@@ -76,10 +73,23 @@ std::u16string channelDisplayName(const TXmlDocumentPtr& doc) {
 TXmlNodePtr itemField(const TXmlNodePtr& item, std::u16string_view name) {
     if (!item)
         return nullptr;
-    const bool fold = foldsNames(item);
-    for (TXmlNodePtr child = item->firstChild(); child; child = child->nextSibling())
-        if (isNamed(child, name, fold))
+    // The document's setting is looked up only for a name of the same length
+    // that is not the one sought: most lookups, over thousands of items at a
+    // rebuild, never need it.
+    std::optional<bool> fold;
+    for (TXmlNodePtr child = item->firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() != ELEMENT_NODE)
+            continue;
+        const std::u16string& childName = child->nodeName();
+        if (childName.size() != name.size())
+            continue;
+        if (childName == name)
             return child;
+        if (!fold)
+            fold = foldsNames(item);
+        if (*fold && sameName(childName, name, true))
+            return child;
+    }
     return nullptr;
 }
 
