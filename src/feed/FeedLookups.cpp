@@ -142,8 +142,7 @@ TXmlNodePtr channelField(const TXmlNodePtr& channel, const std::u16string& name)
 }
 
 TXmlNodePtr firstImageOf(const TXmlDocumentPtr& doc) {
-    // Most feeds have no logo: the engine's own walk finds that out quicker.
-    return doc ? doc->getElementsByTagName(u"image").item(0) : nullptr;
+    return channelField(channelOf(doc), u"image");
 }
 
 int decimalOrZero(const std::u16string& text) {

@@ -49,7 +49,8 @@ bool isBlankItem(const TXmlNodePtr& item);
 // The first direct child of the channel with that name (the document's name
 // match), or null.
 TXmlNodePtr channelField(const TXmlNodePtr& channel, const std::u16string& name);
-// The document's first "image" element, which holds the logo fields.
+// The channel's own "image", which holds the logo fields; an "image" inside
+// an item is not the logo.
 TXmlNodePtr firstImageOf(const TXmlDocumentPtr& doc);
 
 // The text as a decimal integer (surrounding blanks allowed), or 0 when it is

@@ -56,13 +56,14 @@ TEST(FeedLookups, TemplateFeed) {
 TEST(FeedLookups, ChannelIsReadByName) {
     const auto model = load("<rss><channel><description>About</description><title>T</title>"
                             "<textInput><link>x</link></textInput>"
-                            "<item><title>one</title></item></channel>"
+                            "<item><title>one</title><image><url>u</url></image></item></channel>"
                             "<channel><title>Second</title><item><title>two</title></item>"
                             "<item><title>three</title></item></channel></rss>");
     const TXmlDocumentPtr& doc = model->document();
     EXPECT_EQ(channelDisplayName(doc), u"T");
     // Only the channel's own children count as its fields.
     EXPECT_FALSE(channelField(channelOf(doc), u"link"));
+    EXPECT_FALSE(firstImageOf(doc));
     const TXmlNodeList items = itemsOf(doc);
     ASSERT_EQ(items.length(), 3);
     EXPECT_EQ(headlineOf(items.item(0)), u"one");

@@ -103,7 +103,8 @@ TEST_F(FormHeadlineListTest, ChannelFieldsFollowTheDocument) {
     EXPECT_EQ(form->ImageHSpin->value(), 31);
 
     // Fields set only when present keep their values on a feed without them.
-    show(feed("Plain", "<item><title>x</title></item>"));
+    // An item's own image is not the logo.
+    show(feed("Plain", "<item><title>x</title><image><title>Item picture</title></image></item>"));
     EXPECT_EQ(form->CategoryEdit->text(), QStringLiteral("Tech"));
     EXPECT_EQ(form->CloudDomainEdit->text(), QStringLiteral("rpc.example"));
     EXPECT_EQ(form->TTLSpin->value(), 0);
