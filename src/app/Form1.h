@@ -17,6 +17,7 @@
 #include "capture/KnownLinks.h"
 #include "editing/MarkupText.h"
 #include "editing/TopicDate.h"
+#include "editing/TopicItem.h"
 #include "feed/FeedFiles.h"
 #include "net/HttpClient.h"
 #include "publish/PublishOutcome.h"
@@ -330,10 +331,14 @@ public:
     QString SavedSynopsis;
     QString TopicCategoryDomain;
     QString TopicGuidPermaLink;
-    // The edited topic's "pubDate" and the picker values Edit set from it;
-    // empty when the topic had no date. Add empties it; an unattended run's
-    // capture sets it for a topic whose link the feed held before the run.
+    // The edited topic's "pubDate" (empty when it has none) and the picker
+    // values Edit set from it. Add and the "Current" button empty it; an
+    // unattended run's capture sets it for a topic whose link the feed held
+    // before the run.
     std::optional<TKeptPubDate> EditedPubDate;
+    // The topic's fields as Edit left them in the controls: Save writes only
+    // what differs from these.
+    TTopicFields LoadedTopic;
     void ViewMode(bool Value);
     void AddBtnClick();
     void EditBtnClick(QObject* Sender);
@@ -545,6 +550,8 @@ private:
     bool ScheduleFocusEvent(QObject* watched, QEvent* event);
     // Topic editor (editing/Form1TopicEditor.cpp)
     bool TopicEnclosureEvent(QEvent* event);
+    // The controls' values as Save writes them, with the date text given.
+    TTopicFields topicFieldsOfControls(const QString& pubDate) const;
     // The tree node at a position of the whole tree (the channel node is 0).
     QTreeWidgetItem* nodeAtAbsoluteIndex(int index) const;
     static int absoluteIndexOf(const QTreeWidgetItem* node);

@@ -1,5 +1,5 @@
 // TForm1's topic list clean-ups: Clear Topic List, the blanking of the last
-// topic, and the removal of topics without a headline, each ending in the
+// topic, and the removal of blank topics, each ending in the
 // same refresh.
 #include "app/Form1.h"
 

@@ -93,7 +93,7 @@ long removeBlankHeadlines(const TXmlDocumentPtr& doc) {
     for (const TXmlNodePtr& item : items.nodes()) {
         if (!inDocument(item.get(), doc.get()))
             continue; // gone with an item that held it
-        if (!headlineOf(item).empty())
+        if (!isBlankItem(item))
             continue;
         const long going = 1 + nestedItemCount(item.get());
         if (remaining - going < 1)

@@ -1,8 +1,8 @@
 #pragma once
 // The bulk clean-ups of the topic list, as document operations. None leaves
 // the feed without an item: clearing leaves one blank item, blanking the last
-// item keeps it, and removing items with an empty headline spares the last
-// remaining one. Items are removed from whatever element holds them.
+// item keeps it, and removing blank items spares the last remaining one.
+// Items are removed from whatever element holds them.
 //
 // Writing the file, reading it back and rebuilding the tree are the caller's.
 // A feed without items and without a channel has nowhere to put the blank
@@ -24,7 +24,8 @@ void clearTopicList(const TXmlDocumentPtr& doc);
 // A feed without items gets the blank item as the channel's last child.
 void blankItem(const TXmlDocumentPtr& doc, const TXmlNodePtr& item = nullptr);
 
-// Removes, in document order, every item whose headline (the text of its
-// first child) is empty, as long as another item remains; the number of
-// items removed.
+// Removes, in document order, every blank item (neither "title" nor
+// "description" holds text, see isBlankItem), as long as another item
+// remains; the number of items removed. An item with only a description is a
+// story and stays.
 long removeBlankHeadlines(const TXmlDocumentPtr& doc);

@@ -40,8 +40,8 @@ void writeChannelCategory(const TXmlDocumentPtr& doc, const QString& text,
 // change of the category's text keeps.
 bool channelCategoryHasDomain(const TXmlDocumentPtr& doc);
 
-// The logo element (the document's first "image"). A document without one
-// gets one with empty "title", "link" and "url", where a new channel element
+// The logo element (the channel's own "image"). A channel without one gets
+// one with empty "title", "link" and "url", where a new channel element
 // goes.
 TXmlNodePtr logoElement(const TXmlDocumentPtr& doc);
 // "title", "link" or "url" of the logo element, holding text; a logo element

@@ -1,11 +1,14 @@
 #include "editing/ChannelSchedule.h"
 
 #include "editing/ChannelFields.h"
+#include "feed/FeedLookups.h"
 
 namespace {
 
-TXmlNodePtr firstAnywhere(const TXmlDocumentPtr& doc, const std::u16string& name) {
-    return doc->getElementsByTagName(name).item(0);
+// The channel's own element of that name, never one of that name inside an
+// item.
+TXmlNodePtr channelOwn(const TXmlDocumentPtr& doc, const std::u16string& name) {
+    return channelField(channelOf(doc), name);
 }
 
 TXmlElementPtr textElement(const TXmlDocumentPtr& doc, const std::u16string& name,
@@ -17,8 +20,8 @@ TXmlElementPtr textElement(const TXmlDocumentPtr& doc, const std::u16string& nam
 
 // The four cases shared by the time to live and the logo size.
 template <typename Insert>
-bool writeNumber(const TXmlDocumentPtr& doc, const std::u16string& name, int value, Insert insert) {
-    const TXmlNodePtr target = firstAnywhere(doc, name);
+bool writeNumber(const TXmlDocumentPtr& doc, const TXmlNodePtr& target, const std::u16string& name,
+                 int value, Insert insert) {
     if (value == 0) {
         if (!target)
             return false;
@@ -40,13 +43,13 @@ void writeChannelDate(const TXmlDocumentPtr& doc, const std::u16string& name, co
 }
 
 bool writeTimeToLive(const TXmlDocumentPtr& doc, int value) {
-    return writeNumber(doc, u"ttl", value,
+    return writeNumber(doc, channelOwn(doc, u"ttl"), u"ttl", value,
                        [&doc](const TXmlElementPtr& ttl) { insertChannelElement(doc, ttl); });
 }
 
 bool writeLogoSize(const TXmlDocumentPtr& doc, const std::u16string& name, int value) {
     const int largest = name == u"height" ? maxLogoHeight : maxLogoWidth;
-    return writeNumber(doc, name, qBound(0, value, largest),
+    return writeNumber(doc, channelField(firstImageOf(doc), name), name, qBound(0, value, largest),
                        [&doc](const TXmlElementPtr& size) { logoElement(doc)->appendChild(size); });
 }
 
@@ -55,7 +58,7 @@ void writeSkipList(const TXmlDocumentPtr& doc, const std::u16string& listName,
     TXmlElementPtr list = doc->createElement(listName);
     for (const QString& entry : checked)
         list->appendChild(textElement(doc, entryName, entry));
-    if (const TXmlNodePtr target = firstAnywhere(doc, listName))
+    if (const TXmlNodePtr target = channelOwn(doc, listName))
         target->parentNode()->replaceChild(list, target);
     else
         insertChannelElement(doc, list);

@@ -1,9 +1,9 @@
 #pragma once
 // The channel's schedule and the logo's size written back into the feed
 // document: the two dates, the time to live, the logo's width and height and
-// the skip lists. Unlike the text fields every exit writes, and the targets of
-// the time to live, the logo size and the skip lists are the first elements
-// of that name anywhere in the document.
+// the skip lists. Unlike the text fields every exit writes. The targets are
+// found by name: the channel's own "ttl", "skipHours" and "skipDays", and the
+// logo's own "width" and "height", never an element of that name in an item.
 //
 // Every write throws std::runtime_error when it needs the channel and the
 // document has none.

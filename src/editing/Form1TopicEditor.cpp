@@ -104,10 +104,10 @@ void TForm1::EditBtnClick(QObject* Sender) {
         return;
     SavedSynopsis = AMemo->toPlainText();
     ViewMode(false);
-    QMemo->setPlainText(node->text(0));
-    AMemo->setPlainText(editableSynopsis(AListBox.value(CurrentNodeData)));
 
     const TTopicOnEdit topic = readTopic(item);
+    QMemo->setPlainText(topic.headline);
+    AMemo->setPlainText(editableSynopsis(topic.synopsis));
     TopicLink->setText(topic.link);
     TopicAuthor->setText(topic.author);
     TopicComments->setText(topic.comments);
@@ -128,28 +128,17 @@ void TForm1::EditBtnClick(QObject* Sender) {
     TopicDatePicker->setDate(shown.date());
     TopicTimePicker->setTime(shown.time());
     // Compared with what the pickers took, so a picker's own rounding
-    // cannot count as a change.
-    if (topic.pubDate.isEmpty())
-        EditedPubDate.reset();
-    else
-        EditedPubDate =
-            TKeptPubDate{topic.pubDate, TopicDatePicker->date(), TopicTimePicker->time()};
+    // cannot count as a change; a topic without a date keeps having none.
+    EditedPubDate = TKeptPubDate{topic.pubDate, TopicDatePicker->date(), TopicTimePicker->time()};
+    // As the controls hold them: a control's own conversions (line breaks,
+    // no-break spaces) are no change either.
+    LoadedTopic = topicFieldsOfControls(topic.pubDate);
 
     if (Sender == HTMLText)
         AMemo->setFocus();
 }
 
-void TForm1::SaveBtnClick() {
-    if (QMemo->toPlainText().isEmpty())
-        return;
-    // Add empties EditedPubDate, so a new topic takes the pickers' date
-    // unless the capture of an unattended run has kept one for it.
-    const QString pubDate =
-        pubDateForSave(EditedPubDate, TopicDatePicker->date(), TopicTimePicker->time());
-    SaveBackupFile();
-    int absoluteIndex = selectedNode() ? absoluteIndexOf(selectedNode()) : CurrentTopicIndex;
-
-    AMemo->setPlainText(withoutThreeSpaceRuns(AMemo->toPlainText()));
+TTopicFields TForm1::topicFieldsOfControls(const QString& pubDate) const {
     TTopicFields fields;
     fields.headline = QMemo->toPlainText();
     fields.link = TopicLink->text();
@@ -165,20 +154,32 @@ void TForm1::SaveBtnClick() {
     fields.enclosureLength = EnclosureLength->text();
     fields.enclosureType = EnclosureType->text();
     fields.pubDate = pubDate;
+    return fields;
+}
 
+void TForm1::SaveBtnClick() {
+    if (QMemo->toPlainText().isEmpty())
+        return;
+    // Add empties EditedPubDate, so a new topic takes the pickers' date
+    // unless the capture of an unattended run has kept one for it.
+    const QString pubDate =
+        pubDateForSave(EditedPubDate, TopicDatePicker->date(), TopicTimePicker->time());
+    SaveBackupFile();
+    int absoluteIndex = selectedNode() ? absoluteIndexOf(selectedNode()) : CurrentTopicIndex;
+
+    AMemo->setPlainText(withoutThreeSpaceRuns(AMemo->toPlainText()));
+    const TTopicFields fields = topicFieldsOfControls(pubDate);
     const TXmlDocumentPtr& doc = XMLObject.document();
-    const TXmlElementPtr item = buildTopicItem(doc, fields);
-    if (AddingTopic) {
-        insertTopic(doc, item,
-                    CurrentNodeData == ChannelNodeData
-                        ? std::nullopt
-                        : std::optional<long>(CurrentTopicIndex - 1));
-        ++absoluteIndex;
+    const TXmlNodePtr edited = AddingTopic ? nullptr : itemsOf(doc).item(CurrentNodeData);
+    if (edited) {
+        applyTopicEdits(doc, edited, LoadedTopic, fields);
     } else {
-        const TXmlNodePtr old = itemsOf(doc).item(CurrentNodeData);
-        keepUnshownParts(old, item);
-        if (!replaceTopic(doc, CurrentNodeData, item))
-            insertTopic(doc, item, std::nullopt);
+        insertTopic(doc, buildTopicItem(doc, fields),
+                    AddingTopic && CurrentNodeData != ChannelNodeData
+                        ? std::optional<long>(CurrentTopicIndex - 1)
+                        : std::nullopt);
+        if (AddingTopic)
+            ++absoluteIndex;
     }
     LoadQandAData();
     SaveXMLFile(FeedFilePath);
@@ -237,6 +238,8 @@ void TForm1::RemoveBtnClick() {
 }
 
 void TForm1::SetTopicTimeBtnClick() {
+    // Asked for, so written even where the pickers showed that time already.
+    EditedPubDate.reset();
     TopicDatePicker->setDate(StartTime.date());
     TopicTimePicker->setTime(StartTime.time());
 }

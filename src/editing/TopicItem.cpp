@@ -4,7 +4,8 @@
 #include "editing/SynopsisText.h"
 #include "feed/FeedLookups.h"
 
-#include <array>
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -28,28 +29,69 @@ void appendOptional(const TXmlDocumentPtr& doc, const TXmlElementPtr& item,
         appendTextElement(doc, item, name, text);
 }
 
-// The names the item writer writes; everything else in an edited item is kept.
-constexpr std::array<std::u16string_view, 10> writtenNames = {
-    u"title",  u"link",     u"description", u"author",    u"comments",
-    u"source", u"category", u"guid",        u"enclosure", u"pubDate",
+// The item's fields in the order a new topic has them, which is where an
+// added one goes.
+constexpr TXmlNodePtr TItemFields::*fieldOrder[] = {
+    &TItemFields::title,     &TItemFields::link,    &TItemFields::description, &TItemFields::author,
+    &TItemFields::comments,  &TItemFields::source,  &TItemFields::category,    &TItemFields::guid,
+    &TItemFields::enclosure, &TItemFields::pubDate,
 };
 
-char16_t foldAscii(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+bool holdsCData(const TXmlNodePtr& element) {
+    for (TXmlNodePtr child = element->firstChild(); child; child = child->nextSibling())
+        if (child->nodeType() == CDATA_SECTION_NODE)
+            return true;
+    return false;
 }
 
-bool sameName(std::u16string_view a, std::u16string_view b, bool fold) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && (!fold || foldAscii(a[i]) != foldAscii(b[i])))
-            return false;
-    return true;
+// The element's content made one node holding text, in the form it had.
+void setContent(const TXmlDocumentPtr& doc, const TXmlNodePtr& element, const QString& text) {
+    const bool cdata = holdsCData(element);
+    while (TXmlNodePtr child = element->firstChild())
+        element->removeChild(child);
+    if (cdata)
+        doc->appendCDATASection(element, u16(text));
+    else
+        doc->appendText(element, u16(text));
 }
 
-bool ignoresCase(const TXmlNodePtr& node) {
-    const TXmlDocumentPtr doc = node->ownerDocument();
-    return doc && doc->settings().IgnoreCase;
+// The attribute's new value in its old place, or appended when it is new.
+void setAttributeInPlace(const TXmlNodePtr& element, const std::u16string& name,
+                         const QString& value) {
+    const TXmlNamedNodeMap* attributes = element->attributes();
+    if (const TXmlAttributePtr attribute = attributes ? attributes->getNamedItem(name) : nullptr)
+        attribute->setNodeValue(u16(value));
+    else if (const TXmlElementPtr e = asElement(element))
+        e->setAttribute(name, u16(value));
+}
+
+// Puts a new field element into item where a new topic would have it.
+void placeField(const TXmlNodePtr& item, TItemFields& fields, TXmlNodePtr TItemFields::*field,
+                const TXmlNodePtr& element) {
+    const auto orderOf = [](TXmlNodePtr TItemFields::*f) {
+        return std::find(std::begin(fieldOrder), std::end(fieldOrder), f) - std::begin(fieldOrder);
+    };
+    const auto own = orderOf(field);
+    TXmlNodePtr lastBefore;
+    TXmlNodePtr firstAfter;
+    for (TXmlNodePtr child = item->firstChild(); child; child = child->nextSibling()) {
+        for (TXmlNodePtr TItemFields::*f : fieldOrder) {
+            if (fields.*f != child)
+                continue;
+            if (orderOf(f) < own)
+                lastBefore = child;
+            else if (!firstAfter)
+                firstAfter = child;
+            break;
+        }
+    }
+    item->insertBefore(element, lastBefore ? lastBefore->nextSibling() : firstAfter);
+    fields.*field = element;
+}
+
+// The new value when it differs from the loaded one.
+std::optional<QString> changed(const QString& loaded, const QString& edited) {
+    return edited == loaded ? std::nullopt : std::optional<QString>(edited);
 }
 
 } // namespace
@@ -84,73 +126,111 @@ TXmlElementPtr buildTopicItem(const TXmlDocumentPtr& doc, const TTopicFields& fi
     return item;
 }
 
-void keepUnshownParts(const TXmlNodePtr& oldItem, const TXmlElementPtr& newItem) {
-    if (!oldItem || !newItem)
-        return;
-    const bool fold = ignoresCase(oldItem);
-    bool seenCategory = false;
-    bool seenEnclosure = false;
-    for (const TXmlNodePtr& child : oldItem->childNodes().nodes()) {
-        bool keep = false;
-        switch (child->nodeType()) {
-        case ELEMENT_NODE: {
-            const std::u16string& name = child->nodeName();
-            if (sameName(name, u"category", fold)) {
-                keep = seenCategory;
-                seenCategory = true;
-            } else if (sameName(name, u"enclosure", fold)) {
-                keep = seenEnclosure;
-                seenEnclosure = true;
-            } else {
-                keep = true;
-                for (std::u16string_view written : writtenNames)
-                    keep = keep && !sameName(name, written, fold);
-            }
-            break;
-        }
-        case COMMENT_NODE:
-        case PROCESSING_INSTRUCTION_NODE:
-            keep = true;
-            break;
-        default:
-            break;
-        }
-        if (keep)
-            newItem->appendChild(child->cloneNode(true));
-    }
-    if (const TXmlNamedNodeMap* attributes = oldItem->attributes()) {
-        // Those a DTD default gave stay out: copied, they would be written.
-        for (const TXmlAttributePtr& attribute : attributes->items())
-            if (attribute->specified())
-                newItem->setAttribute(attribute->nodeName(), attribute->nodeValue());
-    }
-}
-
 TTopicOnEdit readTopic(const TXmlNodePtr& item) {
     TTopicOnEdit topic;
-    const auto first = [&item](const std::u16string& name) {
-        return selectNodesOf(item, name).item(0);
-    };
-    topic.link = qText(textOf(first(u"link")));
-    topic.author = qText(textOf(first(u"author")));
-    topic.comments = qText(textOf(first(u"comments")));
-    topic.source = qText(textOf(first(u"source")));
-    if (const TXmlNodePtr category = first(u"category")) {
-        topic.category = qText(textOf(category));
-        topic.categoryDomain = qText(attributeOf(category, u"domain"));
+    const TItemFields fields = itemFieldsOf(item);
+    topic.headline = qText(textOf(fields.title));
+    topic.synopsis = qText(textOf(fields.description));
+    topic.link = qText(textOf(fields.link));
+    topic.author = qText(textOf(fields.author));
+    topic.comments = qText(textOf(fields.comments));
+    topic.source = qText(textOf(fields.source));
+    if (fields.category) {
+        topic.category = qText(textOf(fields.category));
+        topic.categoryDomain = qText(attributeOf(fields.category, u"domain"));
     }
-    if (const TXmlNodePtr guid = first(u"guid")) {
-        topic.guid = qText(textOf(guid));
-        topic.guidPermaLink = qText(attributeOf(guid, u"isPermaLink"));
+    if (fields.guid) {
+        topic.guid = qText(textOf(fields.guid));
+        topic.guidPermaLink = qText(attributeOf(fields.guid, u"isPermaLink"));
     }
-    if (const TXmlNodePtr enclosure = first(u"enclosure")) {
+    if (fields.enclosure) {
         topic.hasEnclosure = true;
-        topic.enclosureUrl = qText(attributeOf(enclosure, u"url"));
-        topic.enclosureLength = qText(attributeOf(enclosure, u"length"));
-        topic.enclosureType = qText(attributeOf(enclosure, u"type"));
+        topic.enclosureUrl = qText(attributeOf(fields.enclosure, u"url"));
+        topic.enclosureLength = qText(attributeOf(fields.enclosure, u"length"));
+        topic.enclosureType = qText(attributeOf(fields.enclosure, u"type"));
     }
-    topic.pubDate = qText(textOf(first(u"pubDate")));
+    topic.pubDate = qText(textOf(fields.pubDate));
     return topic;
+}
+
+void applyTopicEdits(const TXmlDocumentPtr& doc, const TXmlNodePtr& item,
+                     const TTopicFields& loaded, const TTopicFields& edited) {
+    if (!doc || !item)
+        return;
+    TItemFields fields = itemFieldsOf(item);
+    // The element is returned when the value went into one added now.
+    const auto write = [&](TXmlNodePtr TItemFields::*field, const std::u16string& name,
+                           const std::optional<QString>& value, bool asCData) -> TXmlElementPtr {
+        if (!value)
+            return nullptr;
+        const TXmlNodePtr element = fields.*field;
+        if (value->isEmpty()) {
+            if (element)
+                item->removeChild(element);
+            fields.*field = nullptr;
+            return nullptr;
+        }
+        if (element) {
+            setContent(doc, element, *value);
+            return nullptr;
+        }
+        TXmlElementPtr added = doc->createElement(name);
+        if (asCData)
+            doc->appendCDATASection(added, u16(*value));
+        else
+            doc->appendText(added, u16(*value));
+        placeField(item, fields, field, added);
+        return added;
+    };
+    const auto writeAttribute = [&](TXmlNodePtr TItemFields::*field, const std::u16string& name,
+                                    const std::optional<QString>& value) {
+        if (value && fields.*field)
+            setAttributeInPlace(fields.*field, name, *value);
+    };
+
+    write(&TItemFields::title, u"title", changed(loaded.headline, edited.headline), true);
+    write(&TItemFields::link, u"link", changed(loaded.link, edited.link), false);
+    // Compared as the memo shows them, so a synopsis nobody touched keeps
+    // its stored text, whatever form its line breaks had.
+    if (edited.synopsis != loaded.synopsis)
+        write(&TItemFields::description, u"description", storedSynopsis(edited.synopsis), true);
+    write(&TItemFields::author, u"author", changed(loaded.author, edited.author), false);
+    write(&TItemFields::comments, u"comments", changed(loaded.comments, edited.comments), false);
+    write(&TItemFields::source, u"source", changed(loaded.source, edited.source), false);
+    if (const TXmlElementPtr added = write(&TItemFields::category, u"category",
+                                           changed(loaded.category, edited.category), false))
+        added->setAttribute(u"domain", u16(edited.categoryDomain));
+    else
+        writeAttribute(&TItemFields::category, u"domain",
+                       changed(loaded.categoryDomain, edited.categoryDomain));
+    if (const TXmlElementPtr added =
+            write(&TItemFields::guid, u"guid", changed(loaded.guid, edited.guid), false))
+        added->setAttribute(u"isPermaLink", u16(edited.guidPermaLink));
+    else
+        writeAttribute(&TItemFields::guid, u"isPermaLink",
+                       changed(loaded.guidPermaLink, edited.guidPermaLink));
+
+    // The enclosure's content is its attributes; the address decides whether
+    // it is there at all.
+    const std::optional<QString> url = changed(loaded.enclosureUrl, edited.enclosureUrl);
+    if (url && url->isEmpty()) {
+        if (fields.enclosure)
+            item->removeChild(fields.enclosure);
+        fields.enclosure = nullptr;
+    } else if (url && !fields.enclosure) {
+        TXmlElementPtr enclosure = doc->createElement(u"enclosure");
+        enclosure->setAttribute(u"length", u16(edited.enclosureLength));
+        enclosure->setAttribute(u"type", u16(edited.enclosureType));
+        enclosure->setAttribute(u"url", u16(edited.enclosureUrl));
+        placeField(item, fields, &TItemFields::enclosure, enclosure);
+    } else {
+        writeAttribute(&TItemFields::enclosure, u"url", url);
+        writeAttribute(&TItemFields::enclosure, u"length",
+                       changed(loaded.enclosureLength, edited.enclosureLength));
+        writeAttribute(&TItemFields::enclosure, u"type",
+                       changed(loaded.enclosureType, edited.enclosureType));
+    }
+    write(&TItemFields::pubDate, u"pubDate", changed(loaded.pubDate, edited.pubDate), false);
 }
 
 void insertTopic(const TXmlDocumentPtr& doc, const TXmlElementPtr& newItem,
@@ -165,12 +245,4 @@ void insertTopic(const TXmlDocumentPtr& doc, const TXmlElementPtr& newItem,
         return;
     }
     after->parentNode()->insertBefore(newItem, after->nextSibling());
-}
-
-bool replaceTopic(const TXmlDocumentPtr& doc, long ordinal, const TXmlElementPtr& newItem) {
-    const TXmlNodePtr old = itemsOf(doc).item(ordinal);
-    if (!old)
-        return false;
-    old->parentNode()->replaceChild(newItem, old);
-    return true;
 }

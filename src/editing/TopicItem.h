@@ -1,7 +1,7 @@
 #pragma once
 // The topic editor's model: the "item" element built from the topic fields,
-// what Edit reads back from an item, what an edit keeps of the item it
-// replaces, and where a saved topic goes in the feed document.
+// what Edit reads back from an item, the changes Save makes to an edited
+// item, and where a saved topic goes in the feed document.
 //
 // Items are addressed by their ordinal among all "item" elements of the
 // document (the tree's data value), so the element that is saved over, or
@@ -38,16 +38,28 @@ struct TTopicFields {
 // is not empty, and "pubDate".
 TXmlElementPtr buildTopicItem(const TXmlDocumentPtr& doc, const TTopicFields& fields);
 
-// Gives newItem, after what it already holds and in their old order, deep
-// copies of what the editor does not show of oldItem: child elements whose
-// names the item writer never writes, the second and later "category" and
-// "enclosure", comments and processing instructions; and oldItem's own
-// attributes. Names are matched as the document's lookups match them.
-void keepUnshownParts(const TXmlNodePtr& oldItem, const TXmlElementPtr& newItem);
+// Writes into item (an item of doc) the fields of edited that differ from
+// loaded, the values Edit put into the controls; every other node of the item
+// stays as it was, where it was. Fields are the item's first elements of
+// their names (see itemFieldsOf).
+// - A changed field updates its element in place: the element keeps its
+//   attributes and place, and its content becomes one node of the form it
+//   had (a CDATA section when it held one, text otherwise). A changed
+//   attribute takes its new value in its old place.
+// - A field the user emptied removes its element; for the enclosure that is
+//   the address.
+// - A field the item lacks is added only when the user entered a value, in
+//   the form a new topic gives it: after the item's fields that precede it in
+//   a new topic, or before those that follow it when none precedes.
+void applyTopicEdits(const TXmlDocumentPtr& doc, const TXmlNodePtr& item,
+                     const TTopicFields& loaded, const TTopicFields& edited);
 
-// What Edit loads from an item. The optional parts are missing when the item
-// lacks the element; the editor then keeps its previous attribute values.
+// What Edit loads from an item, each field found by its name. The optional
+// parts are missing when the item lacks the element; the editor then keeps its
+// previous attribute values.
 struct TTopicOnEdit {
+    QString headline;
+    QString synopsis; // stored form, as the synopsis list holds it
     QString link;
     QString author;
     QString comments;
@@ -70,6 +82,3 @@ TTopicOnEdit readTopic(const TXmlNodePtr& item);
 // std::runtime_error when the document has no channel.
 void insertTopic(const TXmlDocumentPtr& doc, const TXmlElementPtr& newItem,
                  std::optional<long> afterOrdinal);
-
-// Puts newItem in place of item ordinal; false when there is no such item.
-bool replaceTopic(const TXmlDocumentPtr& doc, long ordinal, const TXmlElementPtr& newItem);

@@ -1002,10 +1002,11 @@ private:
         scope_ = FeedScope::Channel;
     }
 
-    // From the element's own text pieces only: items may nest in one another
-    // to any depth, and each one's headline must not read all those below it.
+    // The item's "title", wherever it stands; empty without one. From the
+    // title's own text pieces only: items may nest in one another to any
+    // depth, and each one's headline must not read all those below it.
     static U16 headlineOfItem(const TXmlElement& item) {
-        const TXmlElement* source = asElementRaw(item.firstChild().get());
+        const TXmlElement* source = nullptr;
         for (const TXmlNode* node = item.firstChild().get(); node; node = node->nextSibling().get())
             if (const TXmlElement* e = asElementRaw(node); e && e->nodeName() == u"title") {
                 source = e;

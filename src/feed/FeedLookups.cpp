@@ -1,6 +1,8 @@
 #include "feed/FeedLookups.h"
 
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -32,6 +34,24 @@ TXmlNodePtr firstElementNamed(const TXmlDocumentPtr& doc, const std::u16string& 
     return nullptr;
 }
 
+char16_t foldAscii(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+bool sameName(std::u16string_view a, std::u16string_view b, bool fold) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && (!fold || foldAscii(a[i]) != foldAscii(b[i])))
+            return false;
+    return true;
+}
+
+bool foldsNames(const TXmlNodePtr& node) {
+    const TXmlDocumentPtr doc = node ? node->ownerDocument() : nullptr;
+    return doc && doc->settings().IgnoreCase;
+}
+
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
@@ -47,15 +67,74 @@ TXmlNodeList itemsOf(const TXmlDocumentPtr& doc) {
 }
 
 std::u16string channelDisplayName(const TXmlDocumentPtr& doc) {
-    return textOf(firstChildOf(channelOf(doc)));
+    return textOf(channelField(channelOf(doc), u"title"));
+}
+
+TXmlNodePtr itemField(const TXmlNodePtr& item, std::u16string_view name) {
+    if (!item)
+        return nullptr;
+    // The document's setting is looked up only for a name of the same length
+    // that is not the one sought: most lookups, over thousands of items at a
+    // rebuild, never need it.
+    std::optional<bool> fold;
+    for (TXmlNodePtr child = item->firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() != ELEMENT_NODE)
+            continue;
+        const std::u16string& childName = child->nodeName();
+        if (childName.size() != name.size())
+            continue;
+        if (childName == name)
+            return child;
+        if (!fold)
+            fold = foldsNames(item);
+        if (*fold && sameName(childName, name, true))
+            return child;
+    }
+    return nullptr;
+}
+
+TItemFields itemFieldsOf(const TXmlNodePtr& item) {
+    static constexpr std::pair<std::u16string_view, TXmlNodePtr TItemFields::*> fields[] = {
+        {u"title", &TItemFields::title},
+        {u"link", &TItemFields::link},
+        {u"description", &TItemFields::description},
+        {u"author", &TItemFields::author},
+        {u"comments", &TItemFields::comments},
+        {u"source", &TItemFields::source},
+        {u"category", &TItemFields::category},
+        {u"guid", &TItemFields::guid},
+        {u"enclosure", &TItemFields::enclosure},
+        {u"pubDate", &TItemFields::pubDate},
+    };
+    TItemFields found;
+    if (!item)
+        return found;
+    const bool fold = foldsNames(item);
+    for (TXmlNodePtr child = item->firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() != ELEMENT_NODE)
+            continue;
+        const std::u16string& name = child->nodeName();
+        for (const auto& [fieldName, field] : fields) {
+            if (sameName(name, fieldName, fold)) {
+                if (!(found.*field))
+                    found.*field = child;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 std::u16string headlineOf(const TXmlNodePtr& item) {
-    return textOf(firstChildOf(item));
+    return textOf(itemField(item, u"title"));
 }
 
 std::u16string synopsisOf(const TXmlNodePtr& item) {
-    return textOf(childAt(item, 2));
+    return textOf(itemField(item, u"description"));
+}
+
+bool isBlankItem(const TXmlNodePtr& item) {
+    return headlineOf(item).empty() && synopsisOf(item).empty();
 }
 
 TXmlNodePtr channelField(const TXmlNodePtr& channel, const std::u16string& name) {
@@ -63,8 +142,7 @@ TXmlNodePtr channelField(const TXmlNodePtr& channel, const std::u16string& name)
 }
 
 TXmlNodePtr firstImageOf(const TXmlDocumentPtr& doc) {
-    // Most feeds have no logo: the engine's own walk finds that out quicker.
-    return doc ? doc->getElementsByTagName(u"image").item(0) : nullptr;
+    return channelField(channelOf(doc), u"image");
 }
 
 int decimalOrZero(const std::u16string& text) {

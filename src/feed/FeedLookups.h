@@ -1,8 +1,10 @@
 #pragma once
-// Where things are in a feed document. Most are found by position rather than
-// by name, and a feed that departs from the usual shape is read by position
-// all the same. Every lookup takes missing nodes (a document without channel,
-// items with few children) and answers with null, empty text or 0.
+// Where things are in a feed document. Channel and item fields are found by
+// their element name, wherever they stand among their siblings, so a feed
+// another program wrote (description first, guid before title, extensions in
+// between) reads as its names say. Names match as the document's lookups
+// match them. Every lookup takes missing nodes (a document without channel,
+// items without some field) and answers with null, empty text or 0.
 
 #include "xml/XmlDom.h"
 
@@ -13,19 +15,42 @@ TXmlNodePtr channelOf(const TXmlDocumentPtr& doc);
 // Every "item" element of the document in document order, wherever it stands;
 // an item's ordinal is its index here.
 TXmlNodeList itemsOf(const TXmlDocumentPtr& doc);
-// The text of the channel's first child, whatever that child is called.
+// The text of the channel's "title".
 std::u16string channelDisplayName(const TXmlDocumentPtr& doc);
 
-// The text of the item's first child.
+// The first child element of item with that name, or null. One pass over the
+// item's children, stopping at the match.
+TXmlNodePtr itemField(const TXmlNodePtr& item, std::u16string_view name);
+// The text of the item's "title".
 std::u16string headlineOf(const TXmlNodePtr& item);
-// The text of the item's third child, whatever it is called: an item saved
-// without a description shows what follows its link.
+// The text of the item's "description"; empty without one.
 std::u16string synopsisOf(const TXmlNodePtr& item);
+// The item fields the program shows and edits, each the first child element
+// of its name, or null.
+struct TItemFields {
+    TXmlNodePtr title;
+    TXmlNodePtr link;
+    TXmlNodePtr description;
+    TXmlNodePtr author;
+    TXmlNodePtr comments;
+    TXmlNodePtr source;
+    TXmlNodePtr category;
+    TXmlNodePtr guid;
+    TXmlNodePtr enclosure;
+    TXmlNodePtr pubDate;
+};
+// All of them in one pass over the item's children.
+TItemFields itemFieldsOf(const TXmlNodePtr& item);
+
+// An item that is no story: neither its "title" nor its "description" holds
+// text (RSS asks every item for one of the two).
+bool isBlankItem(const TXmlNodePtr& item);
 
 // The first direct child of the channel with that name (the document's name
 // match), or null.
 TXmlNodePtr channelField(const TXmlNodePtr& channel, const std::u16string& name);
-// The document's first "image" element, which holds the logo fields.
+// The channel's own "image", which holds the logo fields; an "image" inside
+// an item is not the logo.
 TXmlNodePtr firstImageOf(const TXmlDocumentPtr& doc);
 
 // The text as a decimal integer (surrounding blanks allowed), or 0 when it is

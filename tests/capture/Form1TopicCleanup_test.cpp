@@ -42,11 +42,16 @@ TEST_F(Form1TopicCleanupTest, BlankHeadlinesGoButTheLastItemStays) {
     startOn("news.xml", feed("Feed", topic("") + topic("a") +
                                          "<item><title><![CDATA[ ]]></title>"
                                          "</item>" +
-                                         topic("")));
+                                         topic("") +
+                                         // A story told in its synopsis alone stays.
+                                         "<item><guid>g</guid><description>Only this"
+                                         "</description></item>"));
     form->ClearBlankHeadlinesOnly();
     const auto model = loaded(feedPath());
-    ASSERT_EQ(itemsOf(model->document()).length(), 2);
+    ASSERT_EQ(itemsOf(model->document()).length(), 3);
     EXPECT_EQ(markupOf(itemsOf(model->document()).item(0)), "<item><title>a</title></item>");
+    EXPECT_EQ(markupOf(itemsOf(model->document()).item(2)),
+              "<item><guid>g</guid><description>Only this</description></item>");
 
     startOn("news.xml", feed("Feed", topic("") + topic("")));
     form->ClearBlankHeadlines();

@@ -72,9 +72,11 @@ TEST(TopicCleanup, EachPassLeavesTheItemsItShould) {
          "</item><item><title>x</title></item>",
          "<title>C</title><item><title><![CDATA[  ]]></title></item><item><title>x</title>"
          "</item>"},
-        {"the first child decides, whatever it is", removeBlank,
-         "<title>C</title><item><link/><title>T</title></item><item><link>k</link></item>",
-         "<title>C</title><item><link>k</link></item>"},
+        {"title and description decide, wherever they stand", removeBlank,
+         "<title>C</title><item><link/><title>T</title></item><item><link>k</link></item>"
+         "<item><guid>g</guid><description>only a synopsis</description></item>",
+         "<title>C</title><item><link/><title>T</title></item>"
+         "<item><guid>g</guid><description>only a synopsis</description></item>"},
         {"an item without children has no headline", removeBlank,
          "<title>C</title><item/>" + item("a"), "<title>C</title>" + item("a")},
         {"nothing to remove", removeBlank, "<title>C</title>" + item("a") + item("b"),

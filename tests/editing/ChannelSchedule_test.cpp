@@ -62,6 +62,20 @@ TEST(ChannelSchedule, EachWriteReplacesItsTargetOrPlacesANewOne) {
         {"width without an image makes one", item,
          [](const TXmlDocumentPtr& d) { return writeLogoSize(d, u"width", 88); }, true,
          "<image><title/><link/><url/><width>88</width></image>" + item},
+        // Elements of those names inside an item are the item's own.
+        {"an item's ttl is not the channel's", "<item><ttl>5</ttl></item>",
+         [](const TXmlDocumentPtr& d) { return writeTimeToLive(d, 60); }, true,
+         "<ttl>60</ttl><item><ttl>5</ttl></item>"},
+        {"an item's image is not the logo", "<item><image><width>9</width></image></item>",
+         [](const TXmlDocumentPtr& d) { return writeLogoSize(d, u"width", 88); }, true,
+         "<image><title/><link/><url/><width>88</width></image>"
+         "<item><image><width>9</width></image></item>"},
+        {"an item's skip list is not the channel's", "<item><skipDays/></item>",
+         [](const TXmlDocumentPtr& d) {
+             writeSkipList(d, u"skipDays", u"day", {"Monday"});
+             return true;
+         },
+         true, "<skipDays><day>Monday</day></skipDays><item><skipDays/></item>"},
         {"skip days in list order", item,
          [](const TXmlDocumentPtr& d) {
              writeSkipList(d, u"skipDays", u"day", {"Monday", "Saturday"});

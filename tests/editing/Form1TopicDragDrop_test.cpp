@@ -3,6 +3,7 @@
 #include "form/FormFixture.h"
 
 #include "editing/TopicMove.h"
+#include "feed/FeedLookups.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,9 +13,11 @@
 
 namespace {
 
+// Fields in the order some publishing systems write them: the tree and the
+// preview must find them by name.
 QByteArray item(const QByteArray& headline) {
-    return "<item><title>" + headline + "</title><link>http://q.example/" + headline +
-           "</link><description>About " + headline + "</description></item>";
+    return "<item><description>About " + headline + "</description><guid>http://q.example/" +
+           headline + "</guid><title>" + headline + "</title></item>";
 }
 
 const QByteArray fourTopics = item("A") + item("B") + item("C") + item("D");
@@ -105,7 +108,7 @@ TEST_P(FormTopicDropTest, DroppingANodeMovesItsTopicThroughTheDocument) {
         ASSERT_TRUE(written.loadFromMemory(bytes.constData(), bytes.size()));
         QStringList fileOrder;
         for (const TXmlNodePtr& it : written.document()->getElementsByTagName(u"item").nodes())
-            fileOrder << QString::fromStdU16String(it->firstChild()->text());
+            fileOrder << QString::fromStdU16String(headlineOf(it));
         EXPECT_EQ(fileOrder, c.order) << c.what;
     } else {
         EXPECT_FALSE(QFile::exists(backupPath)) << c.what;

@@ -8,8 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimeEdit>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -166,15 +172,10 @@ TEST_F(Form1TopicEditorTest, SavingAnEditKeepsWhatTheEditorDoesNotShow) {
     key(form->QMemo, Qt::Key_End);
     type("!");
     click(form->SaveBtn);
-    EXPECT_EQ(itemIn(feedPath(), 1),
-              "<item id=\"e1\"><title><![CDATA[Episode!]]></title>"
-              "<link>http://example.invalid/e</link><description><![CDATA[One   Two]]>"
-              "</description><category domain=\"http://d/\">Talk</category>"
-              "<guid isPermaLink=\"false\">ep-1</guid>"
-              "<enclosure length=\"123456789\" type=\"audio/mpeg\" "
-              "url=\"http://example.invalid/e.mp3\"/><pubDate>Tue, 5 Apr 2005 14:30 PST</pubDate>"
-              "<itunes:duration>42:00</itunes:duration><category>Second</category>"
-              "<!-- note --></item>");
+    // Only the headline changed, in its own element and form.
+    QByteArray expected = episode;
+    expected.replace("<title>Episode</title>", "<title>Episode!</title>");
+    EXPECT_EQ(itemIn(feedPath(), 1), expected.toStdString());
 
     // A date the user moves is written anew.
     click(form->EditBtn);
@@ -347,4 +348,192 @@ TEST_F(Form1TopicEditorTest, TheEnclosureProbeFillsTypeAndLengthFromTheHeader) {
               std::string::npos)
         << itemIn(feedPath(), 1);
     EXPECT_TRUE(form->EnclosureLength->isHidden());
+}
+
+namespace {
+
+// Feeds as other programs write them: fields in other orders, fields
+// missing, other vocabularies, markup in CDATA or escaped, 8-bit and UTF-8.
+struct RoundTripCase {
+    const char* name;
+    QByteArray feed;
+    QString headline; // of the first topic, as the tree shows it
+    QString synopsis; // of the first topic, as the preview gets it
+};
+
+const RoundTripCase roundTripCases[] = {
+    {"Podcast",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+     "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" "
+     "xmlns:media=\"http://search.yahoo.com/mrss/\">\n<channel>\n"
+     "<description>Talk</description><title>The Show</title><link>http://pod.test/</link>\n"
+     "<itunes:author>Ann</itunes:author>\n"
+     "<item>\n<guid isPermaLink=\"false\">ep-2</guid>\n"
+     "<description><![CDATA[<p>Notes for <b>two</b> \xE2\x80\x94 caf\xC3\xA9</p>]]></description>\n"
+     "<media:title>Not this</media:title>\n<title>Episode 2</title>\n"
+     "<enclosure url=\"http://pod.test/2.mp3\" length=\"123456\" type=\"audio/mpeg\"/>\n"
+     "<itunes:duration>31:00</itunes:duration>\n"
+     "<pubDate>Tue, 05 Apr 2005 14:30:00 +0000</pubDate>\n</item>\n"
+     "<item>\n<description>Only a synopsis</description>\n<guid>ep-1</guid>\n</item>\n"
+     "</channel>\n</rss>\n",
+     "Episode 2", QString::fromUtf8("<p>Notes for <b>two</b> \xE2\x80\x94 caf\xC3\xA9</p>")},
+    {"PublishingSystem",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+     "<rss version=\"2.0\" xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" "
+     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n<channel>\n"
+     "<title>Blog</title><link>http://blog.test/</link><description>Posts</description>\n"
+     "<item>\n<title>Hello &amp; welcome</title>\n<link>http://blog.test/hello</link>\n"
+     "<comments>http://blog.test/hello#c</comments>\n"
+     "<pubDate>Mon, 01 Jan 2024 10:00:00 +0000</pubDate>\n<dc:creator>Bo</dc:creator>\n"
+     "<category><![CDATA[News]]></category>\n<category domain=\"tags\">First</category>\n"
+     "<guid isPermaLink=\"false\">http://blog.test/?p=1</guid>\n"
+     "<description><![CDATA[Short   summary]]></description>\n"
+     "<content:encoded><![CDATA[<p>Long</p>]]></content:encoded>\n</item>\n"
+     "<item>\n<title>Second</title>\n<link>http://blog.test/2</link>\n</item>\n"
+     "</channel>\n</rss>\n",
+     "Hello & welcome", "Short   summary"},
+    {"Latin1EscapedMarkup",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss version=\"2.0\"><channel>"
+     "<title>Caf\xE9</title><link>http://l1.test/</link><description>D</description>"
+     "<item><link>http://l1.test/a</link>"
+     "<description>&lt;p&gt;Cr\xE8me &amp;amp; br\xFBl\xE9"
+     "e&lt;/p&gt;</description>"
+     "<title>Cr\xE8me</title></item>"
+     "<item><title>Sans date</title></item></channel></rss>\n",
+     QString::fromUtf8("Cr\xC3\xA8me"),
+     QString::fromUtf8("<p>Cr\xC3\xA8me &amp; br\xC3\xBBl\xC3\xA9"
+                       "e</p>")},
+    {"PreBlockWithoutDate",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+     "<title>Code</title><link>http://c.test/</link><description>D</description>"
+     "<item><title>Snippet</title>"
+     "<description><![CDATA[<pre>int main() {\n    return 0;\n}</pre>]]></description>"
+     "</item></channel></rss>\n",
+     "Snippet", "<pre>int main() {\n    return 0;\n}</pre>"},
+    {"HeadlineOnly",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+     "<title>T</title><link>http://t.test/</link><description>D</description>"
+     "<item><title>Just a headline \xF0\x9F\x99\x82</title></item></channel></rss>\n",
+     QString::fromUtf8("Just a headline \xF0\x9F\x99\x82"), ""},
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Every field of the feed as python3-feedparser reads it, one JSON text.
+QByteArray readerView(const QString& path) {
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import feedparser, json, sys
+d = feedparser.parse(sys.argv[1])
+keys = ("title", "link", "summary", "published", "id", "author", "comments")
+out = {"channel": {k: d.feed.get(k) for k in ("title", "link", "subtitle")}, "items": [
+    dict({k: e.get(k) for k in keys},
+         enclosures=[dict(x) for x in e.get("enclosures", [])],
+         tags=[(t.get("term"), t.get("scheme")) for t in e.get("tags", [])],
+         content=[c.get("value") for c in e.get("content", [])])
+    for e in d.entries]}
+sys.stdout.write(json.dumps(out, sort_keys=True))
+)"),
+                                                      path});
+    EXPECT_TRUE(reader.waitForFinished());
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    return reader.readAllStandardOutput();
+}
+
+// Each item of the file as the writer gives it on its own, line ends as LF.
+std::vector<std::string> itemMarkups(const QString& path) {
+    auto model = std::make_unique<TXmlObjModel>();
+    model->setFormattedOutput(false);
+    EXPECT_TRUE(model->loadFromSource(path.toStdString()));
+    std::vector<std::string> items;
+    for (const TXmlNodePtr& item : itemsOf(model->document()).nodes()) {
+        QString text = QString::fromStdU16String(xmlText(*item));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        items.push_back(text.toStdString());
+    }
+    return items;
+}
+
+} // namespace
+
+class FormTopicRoundTrip : public EditingFormFixture,
+                           public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(FormTopicRoundTrip, EditAndSaveUnchangedKeepsEveryField) {
+    const RoundTripCase& c = GetParam();
+    startOn("news.xml", c.feed);
+    showPage(form->TopicsPage);
+    const QByteArray readerBefore = readerView(feedPath());
+    const std::vector<std::string> itemsBefore = itemMarkups(feedPath());
+
+    // The tree and the preview show the fields by their names.
+    selectTopic(0);
+    form->QListBoxClick();
+    EXPECT_EQ(form->channelNode()->child(0)->text(0), c.headline);
+    EXPECT_EQ(form->AMemo->toPlainText(), c.synopsis);
+
+    click(form->EditBtn);
+    ASSERT_FALSE(form->InViewMode);
+    EXPECT_EQ(form->QMemo->toPlainText(), c.headline);
+    click(form->SaveBtn);
+    ASSERT_TRUE(form->InViewMode);
+
+    EXPECT_EQ(readerView(feedPath()), readerBefore);
+    EXPECT_EQ(itemMarkups(feedPath()), itemsBefore);
+    EXPECT_EQ(form->channelNode()->child(0)->text(0), c.headline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, FormTopicRoundTrip, ::testing::ValuesIn(roundTripCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form1TopicEditorTest, EditingOneFieldChangesOnlyItsElement) {
+    startOn("news.xml", roundTripCases[0].feed);
+    showPage(form->TopicsPage);
+    const std::vector<std::string> before = itemMarkups(feedPath());
+    const struct {
+        const char* what;
+        std::function<void(TForm1&)> edit;
+        std::string from;
+        std::string to;
+    } edits[] = {
+        {"headline", [](TForm1& f) { f.QMemo->setPlainText("Episode 2, revised"); },
+         "<title>Episode 2</title>", "<title>Episode 2, revised</title>"},
+        {"guid", [](TForm1& f) { f.TopicGUID->setText("ep-2b"); }, ">ep-2</guid>", ">ep-2b</guid>"},
+        // A link entered goes after the headline, the field before it.
+        {"link", [](TForm1& f) { f.TopicLink->setText("http://pod.test/2"); },
+         "<title>Episode 2, revised</title>",
+         "<title>Episode 2, revised</title><link>http://pod.test/2</link>"},
+    };
+    std::string expected = before[0];
+    for (const auto& e : edits) {
+        selectTopic(0);
+        click(form->EditBtn);
+        e.edit(*form);
+        click(form->SaveBtn);
+        const std::size_t at = expected.find(e.from);
+        ASSERT_NE(at, std::string::npos) << e.what;
+        expected.replace(at, e.from.size(), e.to);
+        const std::vector<std::string> after = itemMarkups(feedPath());
+        EXPECT_EQ(after[0], expected) << e.what;
+        EXPECT_EQ(after[1], before[1]) << e.what;
+    }
+
+    // A topic without a date gets one only when the date is set.
+    startOn("news.xml", roundTripCases[3].feed);
+    showPage(form->TopicsPage);
+    const std::string undated = itemMarkups(feedPath())[0];
+    selectTopic(0);
+    click(form->EditBtn);
+    click(form->SaveBtn);
+    EXPECT_EQ(itemMarkups(feedPath())[0], undated);
+    selectTopic(0);
+    click(form->EditBtn);
+    click(form->SetTopicTimeBtn);
+    click(form->SaveBtn);
+    std::string dated = undated;
+    dated.insert(dated.size() - 7, "<pubDate>" + startStamp + "</pubDate>");
+    EXPECT_EQ(itemMarkups(feedPath())[0], dated);
 }

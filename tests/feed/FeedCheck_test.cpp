@@ -159,8 +159,7 @@ const RuleCase ruleCases[] = {
       "put it in a namespace of its own"}},
     {"an item with neither title nor description",
      feed("", item("<link>http://example.com/a</link><guid>http://example.com/a</guid>")),
-     {"error: item 1 \"http://example.com/a\": the item has neither title nor description: add "
-      "at least one"}},
+     {"error: item 1: the item has neither title nor description: add at least one"}},
     {"two items with the same guid",
      feed("", GoodItem + GoodItem),
      {"error: item 2 \"First\" guid: the guid \"http://example.com/1\" is also the guid of item "

@@ -53,16 +53,17 @@ TEST(FeedLookups, TemplateFeed) {
     EXPECT_EQ(at.before, item);
 }
 
-TEST(FeedLookups, ChannelIsReadByPosition) {
+TEST(FeedLookups, ChannelIsReadByName) {
     const auto model = load("<rss><channel><description>About</description><title>T</title>"
                             "<textInput><link>x</link></textInput>"
-                            "<item><title>one</title></item></channel>"
+                            "<item><title>one</title><image><url>u</url></image></item></channel>"
                             "<channel><title>Second</title><item><title>two</title></item>"
                             "<item><title>three</title></item></channel></rss>");
     const TXmlDocumentPtr& doc = model->document();
-    EXPECT_EQ(channelDisplayName(doc), u"About");
+    EXPECT_EQ(channelDisplayName(doc), u"T");
     // Only the channel's own children count as its fields.
     EXPECT_FALSE(channelField(channelOf(doc), u"link"));
+    EXPECT_FALSE(firstImageOf(doc));
     const TXmlNodeList items = itemsOf(doc);
     ASSERT_EQ(items.length(), 3);
     EXPECT_EQ(headlineOf(items.item(0)), u"one");
@@ -70,23 +71,35 @@ TEST(FeedLookups, ChannelIsReadByPosition) {
     EXPECT_EQ(headlineOf(items.item(2)), u"three");
 }
 
-TEST(FeedLookups, SynopsisIsTheThirdChildWhateverItsName) {
+TEST(FeedLookups, ItemFieldsAreFoundByNameWhereverTheyStand) {
     const struct {
         const char* item;
         std::u16string headline;
         std::u16string synopsis;
+        bool blank;
     } cases[] = {
         {"<item><title><![CDATA[H]]></title><link>l</link><description><![CDATA[S &amp; "
          "more]]></description></item>",
-         u"H", u"S &amp; more"},
+         u"H", u"S &amp; more", false},
+        // Podcast and publishing-system shapes: description, guid or link first.
+        {"<item><description>S</description><link>l</link><title>H</title></item>", u"H", u"S",
+         false},
+        {"<item><guid>g</guid><itunes:title>I</itunes:title><pubDate>D</pubDate>"
+         "<description>S</description><title>H</title></item>",
+         u"H", u"S", false},
+        // No synopsis is no synopsis, whatever comes third.
         {"<item><title>H</title><link>l</link><author>Ann</author><pubDate>D</pubDate></item>",
-         u"H", u"Ann"},
+         u"H", u"", false},
         {"<item><title>H</title><link></link><pubDate>Mon, 01 Jan 2024 10:00:00 +0000</pubDate>"
          "</item>",
-         u"H", u"Mon, 01 Jan 2024 10:00:00 +0000"},
-        {"<item><title>H</title><link>l</link></item>", u"H", u""},
-        {"<item><title>H</title></item>", u"H", u""},
-        {"<item/>", u"", u""},
+         u"H", u"", false},
+        // Other vocabularies' titles are not the headline; the first title is.
+        {"<item><media:title>M</media:title><title>H</title><title>2</title></item>", u"H", u"",
+         false},
+        {"<item><DESCRIPTION>S</DESCRIPTION></item>", u"", u"S", false},
+        {"<item><link>l</link><guid>g</guid></item>", u"", u"", true},
+        {"<item><title/><description><![CDATA[]]></description></item>", u"", u"", true},
+        {"<item/>", u"", u"", true},
     };
     for (const auto& c : cases) {
         const auto model =
@@ -95,6 +108,11 @@ TEST(FeedLookups, SynopsisIsTheThirdChildWhateverItsName) {
         ASSERT_TRUE(item) << c.item;
         EXPECT_EQ(headlineOf(item), c.headline) << c.item;
         EXPECT_EQ(synopsisOf(item), c.synopsis) << c.item;
+        EXPECT_EQ(isBlankItem(item), c.blank) << c.item;
+        const TItemFields fields = itemFieldsOf(item);
+        EXPECT_EQ(textOf(fields.title), c.headline) << c.item;
+        EXPECT_EQ(textOf(fields.description), c.synopsis) << c.item;
+        EXPECT_EQ(fields.title, itemField(item, u"title")) << c.item;
     }
 }
 
@@ -113,6 +131,8 @@ TEST(FeedLookups, MissingPartsGiveNothing) {
     EXPECT_FALSE(channelField(nullptr, u"title"));
     EXPECT_EQ(headlineOf(nullptr), u"");
     EXPECT_EQ(synopsisOf(nullptr), u"");
+    EXPECT_TRUE(isBlankItem(nullptr));
+    EXPECT_FALSE(itemFieldsOf(nullptr).title);
 
     const auto noItems = load("<rss><channel><title>C</title></channel></rss>");
     const TChannelInsertionPoint at = channelInsertionPoint(noItems->document());

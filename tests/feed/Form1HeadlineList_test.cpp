@@ -42,26 +42,29 @@ protected:
     }
 };
 
-TEST_F(FormHeadlineListTest, ItemsBecomeNodesAndThirdChildrenTheSynopses) {
+TEST_F(FormHeadlineListTest, ItemsBecomeNodesCaptionedAndDescribedByName) {
     show(feed(
         "News",
         "<item><title>Described</title><link/><description>Text</description></item>"
         "<item><title>By author</title><link/><author>Ann</author><pubDate>Mon</pubDate></item>"
         "<item><title>Dated</title><link/><pubDate>Sat, 14 Mar 2026</pubDate></item>"
         "<item><title>Alone</title></item>"
-        "<item/>"));
+        "<item/>"
+        "<item><description>First</description><guid>g</guid><media:title>M</media:title>"
+        "<title>Last</title></item>"));
     QTreeWidgetItem* channel = form->channelNode();
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(form->QListBox->topLevelItemCount(), 1);
     EXPECT_TRUE(channel->isExpanded());
-    ASSERT_EQ(channel->childCount(), 5);
-    const QStringList captions{"Described", "By author", "Dated", "Alone", ""};
-    for (int k = 0; k < 5; ++k) {
+    ASSERT_EQ(channel->childCount(), 6);
+    const QStringList captions{"Described", "By author", "Dated", "Alone", "", "Last"};
+    for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(channel->child(k)->text(0), captions[k]);
         EXPECT_EQ(TForm1::nodeData(channel->child(k)), k);
     }
+    // A topic without a description has no synopsis, whatever follows its link.
     EXPECT_EQ(form->AListBox,
-              (QStringList{"Text", "Ann", "Sat, 14 Mar 2026", QString(), QString()}));
+              (QStringList{"Text", QString(), QString(), QString(), QString(), "First"}));
     // The rebuild leaves nothing selected, and noting the current topic then does nothing.
     EXPECT_EQ(form->selectedNode(), nullptr);
     form->CurrentChannelTitle = QStringLiteral("before");
@@ -100,7 +103,8 @@ TEST_F(FormHeadlineListTest, ChannelFieldsFollowTheDocument) {
     EXPECT_EQ(form->ImageHSpin->value(), 31);
 
     // Fields set only when present keep their values on a feed without them.
-    show(feed("Plain", "<item><title>x</title></item>"));
+    // An item's own image is not the logo.
+    show(feed("Plain", "<item><title>x</title><image><title>Item picture</title></image></item>"));
     EXPECT_EQ(form->CategoryEdit->text(), QStringLiteral("Tech"));
     EXPECT_EQ(form->CloudDomainEdit->text(), QStringLiteral("rpc.example"));
     EXPECT_EQ(form->TTLSpin->value(), 0);
