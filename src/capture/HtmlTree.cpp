@@ -1,0 +1,266 @@
+#include "capture/HtmlTree.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
+    return out;
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+std::string elementName(const GumboElement& e) {
+    if (e.tag != GUMBO_TAG_UNKNOWN)
+        return gumbo_normalized_tagname(e.tag);
+    GumboStringPiece piece = e.original_tag;
+    if (piece.length == 0)
+        return {};
+    gumbo_tag_from_original_text(&piece);
+    return lowered(std::string_view(piece.data, piece.length));
+}
+
+struct GumboDeleter {
+    void operator()(GumboOutput* output) const {
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+};
+
+// Text that is not shown: it stays out of the text of an element.
+bool hiddenText(const std::string& parentName) {
+    return parentName == "script" || parentName == "style" || parentName == "noscript" ||
+           parentName == "template";
+}
+
+bool rawText(const std::string& s) {
+    return s == "style" || s == "script" || s == "xmp" || s == "iframe" || s == "noembed" ||
+           s == "noframes" || s == "plaintext" || s == "noscript";
+}
+
+bool isVoid(const std::string& s) {
+    static constexpr std::string_view voids[] = {
+        "area", "base",  "basefont", "bgsound", "br",    "col",    "embed", "frame", "hr",
+        "img",  "input", "keygen",   "link",    "meta",  "param",  "source", "track", "wbr"};
+    return std::find(std::begin(voids), std::end(voids), s) != std::end(voids);
+}
+
+} // namespace
+
+// Copies gumbo's tree into the flat array, depth first with its own stack,
+// so no page is too deep for it.
+struct THtmlTreeBuilder {
+    static void build(THtmlTree& tree, const GumboNode* document) {
+        struct Frame {
+            const GumboNode* node;
+            unsigned next; // next child of `node` to visit
+            THtmlNodeId id;
+            THtmlNodeId lastChild;
+        };
+        tree.nodes_.emplace_back();
+        std::vector<Frame> stack{{document, 0, 0, THtmlTree::npos}};
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const GumboVector& children = top.node->type == GUMBO_NODE_DOCUMENT
+                                              ? top.node->v.document.children
+                                              : top.node->v.element.children;
+            // The contents of a template belong to another document.
+            const bool done =
+                top.node->type == GUMBO_NODE_TEMPLATE || top.next >= children.length;
+            if (done) {
+                tree.nodes_[top.id].end = static_cast<THtmlNodeId>(tree.nodes_.size());
+                stack.pop_back();
+                continue;
+            }
+            const auto* child = static_cast<const GumboNode*>(children.data[top.next++]);
+            THtmlTree::Node node;
+            node.parent = top.id;
+            switch (child->type) {
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE: {
+                node.kind = THtmlTree::Kind::Element;
+                node.name = tree.intern(elementName(child->v.element));
+                const GumboVector& attrs = child->v.element.attributes;
+                node.attributes.reserve(attrs.length);
+                for (unsigned i = 0; i < attrs.length; ++i) {
+                    const auto* a = static_cast<const GumboAttribute*>(attrs.data[i]);
+                    node.attributes.push_back({lowered(a->name), a->value});
+                }
+                break;
+            }
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_CDATA:
+            case GUMBO_NODE_WHITESPACE:
+                node.kind = THtmlTree::Kind::Text;
+                node.text = child->v.text.text;
+                break;
+            default:
+                continue; // comments
+            }
+            const auto id = static_cast<THtmlNodeId>(tree.nodes_.size());
+            if (top.lastChild == THtmlTree::npos)
+                tree.nodes_[top.id].firstChild = id;
+            else
+                tree.nodes_[top.lastChild].next = id;
+            top.lastChild = id;
+            const bool element = node.kind == THtmlTree::Kind::Element;
+            tree.nodes_.push_back(std::move(node));
+            if (element)
+                stack.push_back({child, 0, id, THtmlTree::npos});
+            else
+                tree.nodes_[id].end = id + 1;
+        }
+    }
+};
+
+THtmlTree::THtmlTree(std::string_view page) {
+    intern(""); // the name of the document and of text nodes
+    page = page.substr(0, std::min(page.size(), maxPageBytes));
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0; // the messages are not shown; collecting them costs time
+    std::unique_ptr<GumboOutput, GumboDeleter> output(
+        gumbo_parse_with_options(&options, page.data(), page.size()));
+    quirks_ = output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
+    THtmlTreeBuilder::build(*this, output->document);
+    countSiblings();
+}
+
+std::uint32_t THtmlTree::intern(std::string_view lowerName) {
+    auto [it, added] =
+        nameIds_.try_emplace(std::string(lowerName), static_cast<std::uint32_t>(names_.size()));
+    if (added)
+        names_.emplace_back(lowerName);
+    return it->second;
+}
+
+std::uint32_t THtmlTree::findName(std::string_view lowerName) const {
+    auto it = nameIds_.find(std::string(lowerName));
+    return it == nameIds_.end() ? npos : it->second;
+}
+
+void THtmlTree::countSiblings() {
+    std::vector<std::uint32_t> ofType(names_.size(), 0);
+    for (THtmlNodeId p = 0; p < nodes_.size(); ++p) {
+        if (nodes_[p].kind == Kind::Text)
+            continue;
+        THtmlNodeId previous = npos;
+        std::uint32_t index = 0;
+        for (THtmlNodeId c = nodes_[p].firstChild; c != npos; c = nodes_[c].next) {
+            Node& child = nodes_[c];
+            if (child.kind != Kind::Element)
+                continue;
+            child.childIndex = ++index;
+            child.typeIndex = ++ofType[child.name];
+            child.previousElement = previous;
+            if (previous != npos)
+                nodes_[previous].nextElement = c;
+            previous = c;
+        }
+        nodes_[p].elements = index;
+        for (THtmlNodeId c = nodes_[p].firstChild; c != npos; c = nodes_[c].next)
+            if (nodes_[c].kind == Kind::Element)
+                nodes_[c].typeCount = ofType[nodes_[c].name];
+        for (THtmlNodeId c = nodes_[p].firstChild; c != npos; c = nodes_[c].next)
+            ofType[nodes_[c].name] = 0;
+    }
+}
+
+const std::string* THtmlTree::attribute(THtmlNodeId n, std::string_view lowerName) const {
+    for (const Attribute& a : nodes_[n].attributes)
+        if (a.Name == lowerName)
+            return &a.Value;
+    return nullptr;
+}
+
+std::string THtmlTree::textOf(THtmlNodeId n) const {
+    std::string out;
+    bool space = false;
+    for (THtmlNodeId t = n; t < nodes_[n].end; ++t) {
+        const Node& node = nodes_[t];
+        if (node.kind != Kind::Text || hiddenText(names_[nodes_[node.parent].name]))
+            continue;
+        for (char c : node.text) {
+            if (isSpace(c)) {
+                space = true;
+                continue;
+            }
+            if (space && !out.empty())
+                out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+void appendHtmlEscaped(std::string& out, std::string_view text, bool attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0')
+            out += "&nbsp;", ++i;
+        else if (attribute && c == '"')
+            out += "&quot;";
+        else if (!attribute && c == '<')
+            out += "&lt;";
+        else if (!attribute && c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+}
+
+std::string THtmlTree::innerHtml(
+    THtmlNodeId root, const std::function<std::string(const std::string&)>& rewriteUrl) const {
+    std::string out;
+    auto close = [&](THtmlNodeId e) {
+        out += "</";
+        out += names_[nodes_[e].name];
+        out += '>';
+    };
+    // Document order is index order, so an element is closed when the walk
+    // passes its end: a stack of open elements is all the state needed.
+    std::vector<THtmlNodeId> open;
+    for (THtmlNodeId n = root + 1; n < nodes_[root].end; ++n) {
+        while (!open.empty() && nodes_[open.back()].end <= n) {
+            close(open.back());
+            open.pop_back();
+        }
+        const Node& node = nodes_[n];
+        if (node.kind == Kind::Text) {
+            if (rawText(names_[nodes_[node.parent].name]))
+                out += node.text;
+            else
+                appendHtmlEscaped(out, node.text, false);
+            continue;
+        }
+        const std::string& tag = names_[node.name];
+        out += '<';
+        out += tag;
+        for (const Attribute& a : node.attributes) {
+            out += ' ';
+            out += a.Name;
+            out += "=\"";
+            const bool url = rewriteUrl && (a.Name == "href" || a.Name == "src");
+            appendHtmlEscaped(out, url ? rewriteUrl(a.Value) : a.Value, true);
+            out += '"';
+        }
+        out += '>';
+        if (!isVoid(tag))
+            open.push_back(n);
+    }
+    for (auto e = open.rbegin(); e != open.rend(); ++e)
+        close(*e);
+    return out;
+}
