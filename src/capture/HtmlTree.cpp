@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -53,6 +54,96 @@ bool isVoid(const std::string& s) {
         "area", "base",  "basefont", "bgsound", "br",    "col",    "embed", "frame", "hr",
         "img",  "input", "keygen",   "link",    "meta",  "param",  "source", "track", "wbr"};
     return std::find(std::begin(voids), std::end(voids), s) != std::end(voids);
+}
+
+bool alphaAscii(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool oneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The page with an end tag put before each start tag that would nest an
+// element deeper than THtmlTree::maxDepth, which then comes as the sibling of
+// the innermost open element, as in browsers. Depth is followed roughly, as a stack of open names:
+// an end tag closes up to the nearest open element of its name, and the
+// start tags that close an open element of the same name (li, p, a, td...)
+// do so. Comments and raw text are skipped. The estimate errs on the deep
+// side, which only matters on pages no person wrote.
+std::string limitNesting(std::string_view page) {
+    std::string out;
+    std::size_t copied = 0;
+    std::vector<std::string> open;
+    auto popTo = [&](const std::string& name) {
+        for (std::size_t k = open.size(); k-- > 0;)
+            if (open[k] == name) {
+                open.resize(k);
+                return;
+            }
+    };
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (page[i] != '<')
+            continue;
+        if (page.substr(i, 4) == "<!--") {
+            const std::size_t close = page.find("-->", i + 4);
+            if (close == std::string_view::npos)
+                break;
+            i = close + 2;
+            continue;
+        }
+        const std::size_t tagStart = i;
+        const bool endTag = i + 1 < page.size() && page[i + 1] == '/';
+        std::size_t k = i + 1 + (endTag ? 1 : 0);
+        if (k >= page.size() || !alphaAscii(page[k]))
+            continue;
+        std::string name;
+        while (k < page.size() && !isSpace(page[k]) && page[k] != '/' && page[k] != '>')
+            name += lowerAscii(page[k++]);
+        char quote = 0;
+        while (k < page.size() && (quote || page[k] != '>')) {
+            if (quote && page[k] == quote)
+                quote = 0;
+            else if (!quote && (page[k] == '"' || page[k] == '\''))
+                quote = page[k];
+            ++k;
+        }
+        if (k >= page.size())
+            break;
+        const std::size_t tagEnd = k;
+        i = tagEnd;
+        if (endTag) {
+            popTo(name);
+            continue;
+        }
+        if (isVoid(name) || page[tagEnd - 1] == '/')
+            continue;
+        if (oneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
+                         "noframes", "noscript"})) {
+            // Raw text: its end tag is the next "</name", in any case.
+            for (std::size_t j = tagEnd + 1; j + 2 + name.size() <= page.size(); ++j)
+                if (page[j] == '<' && page[j + 1] == '/' &&
+                    lowered(page.substr(j + 2, name.size())) == name) {
+                    i = j - 1;
+                    break;
+                }
+            continue;
+        }
+        if (oneOf(name, {"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead",
+                         "tbody", "tfoot", "rb", "rt", "rp", "colgroup", "a", "nobr", "button",
+                         "form"}))
+            popTo(name);
+        if (open.size() >= THtmlTree::maxDepth) {
+            // Closing the innermost element makes this one its sibling.
+            out.append(page.substr(copied, tagStart - copied));
+            out += "</" + open.back() + ">";
+            open.pop_back();
+            copied = tagStart;
+        }
+        open.push_back(std::move(name));
+    }
+    out.append(page.substr(copied));
+    return out;
 }
 
 } // namespace
@@ -125,11 +216,11 @@ struct THtmlTreeBuilder {
 
 THtmlTree::THtmlTree(std::string_view page) {
     intern(""); // the name of the document and of text nodes
-    page = page.substr(0, std::min(page.size(), maxPageBytes));
+    const std::string limited = limitNesting(page.substr(0, std::min(page.size(), maxPageBytes)));
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // the messages are not shown; collecting them costs time
     std::unique_ptr<GumboOutput, GumboDeleter> output(
-        gumbo_parse_with_options(&options, page.data(), page.size()));
+        gumbo_parse_with_options(&options, limited.data(), limited.size()));
     quirks_ = output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
     THtmlTreeBuilder::build(*this, output->document);
     countSiblings();

@@ -173,17 +173,22 @@ TEST(SelectorMatching, ScopeHoldsOnlyDescendantsButTheWholeSelectorCounts) {
     EXPECT_EQ(TSelector("#d1").first(tree, d1), THtmlTree::npos);
 }
 
-TEST(SelectorMatching, DeepPagesAndLongChainsEndQuickly) {
-    // 20,000 nested divs: the descendant combinator must not retry every
-    // pair of ancestors, and nothing may recurse once per level.
+TEST(HtmlTreeDepth, DeeperElementsBecomeSiblingsAsInBrowsers) {
+    // 20,000 nested divs would cost gumbo and the matcher time that grows
+    // with the square of the depth; past the limit they come side by side.
     std::string deep;
     for (int i = 0; i < 20000; ++i)
-        deep += "<div>";
+        deep += "<div class=d><!-- <p> --><script>'<b>'</script>";
     deep += "<span>x</span>";
     const THtmlTree tree(deep);
+    EXPECT_EQ(TSelector("div").select(tree, 0).size(), 20000u);
+    EXPECT_EQ(TSelector("div:empty").select(tree, 0).size(), 0u);
     EXPECT_EQ(TSelector("div div div div span").select(tree, 0).size(), 1u);
-    EXPECT_EQ(TSelector("div div div div p").select(tree, 0).size(), 0u);
     EXPECT_EQ(TSelector("p div div div div").select(tree, 0).size(), 0u);
+    std::size_t depth = 0;
+    for (THtmlNodeId n = TSelector("span").first(tree, 0); n != 0; n = tree.parent(n))
+        ++depth;
+    EXPECT_EQ(depth, THtmlTree::maxDepth + 2); // the span at the limit, under body and html
 }
 
 TEST(HtmlTreeText, TextAndInnerHtmlAreWhatABrowserShows) {
