@@ -51,8 +51,8 @@ bool rawText(const std::string& s) {
 
 bool isVoid(const std::string& s) {
     static constexpr std::string_view voids[] = {
-        "area", "base",  "basefont", "bgsound", "br",    "col",    "embed", "frame", "hr",
-        "img",  "input", "keygen",   "link",    "meta",  "param",  "source", "track", "wbr"};
+        "area", "base",  "basefont", "bgsound", "br",   "col",   "embed",  "frame", "hr",
+        "img",  "input", "keygen",   "link",    "meta", "param", "source", "track", "wbr"};
     return std::find(std::begin(voids), std::end(voids), s) != std::end(voids);
 }
 
@@ -129,9 +129,9 @@ std::string limitNesting(std::string_view page) {
                 }
             continue;
         }
-        if (oneOf(name, {"p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "thead",
-                         "tbody", "tfoot", "rb", "rt", "rp", "colgroup", "a", "nobr", "button",
-                         "form"}))
+        if (oneOf(name, {"p",  "li",       "dt",    "dd",    "option", "optgroup", "tr",
+                         "td", "th",       "thead", "tbody", "tfoot",  "rb",       "rt",
+                         "rp", "colgroup", "a",     "nobr",  "button", "form"}))
             popTo(name);
         if (open.size() >= THtmlTree::maxDepth) {
             // Closing the innermost element makes this one its sibling.
@@ -166,8 +166,7 @@ struct THtmlTreeBuilder {
                                               ? top.node->v.document.children
                                               : top.node->v.element.children;
             // The contents of a template belong to another document.
-            const bool done =
-                top.node->type == GUMBO_NODE_TEMPLATE || top.next >= children.length;
+            const bool done = top.node->type == GUMBO_NODE_TEMPLATE || top.next >= children.length;
             if (done) {
                 tree.nodes_[top.id].end = static_cast<THtmlNodeId>(tree.nodes_.size());
                 stack.pop_back();
@@ -273,10 +272,23 @@ const std::string* THtmlTree::attribute(THtmlNodeId n, std::string_view lowerNam
     return nullptr;
 }
 
-std::string THtmlTree::textOf(THtmlNodeId n) const {
+namespace {
+
+// The first `size` bytes of `text` or fewer, not splitting a UTF-8 sequence.
+std::string_view utf8Prefix(std::string_view text, std::size_t size) {
+    if (size >= text.size())
+        return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    return text.substr(0, size);
+}
+
+} // namespace
+
+std::string THtmlTree::textOf(THtmlNodeId n, std::size_t limit) const {
     std::string out;
     bool space = false;
-    for (THtmlNodeId t = n; t < nodes_[n].end; ++t) {
+    for (THtmlNodeId t = n; t < nodes_[n].end && out.size() < limit; ++t) {
         const Node& node = nodes_[t];
         if (node.kind != Kind::Text || hiddenText(names_[nodes_[node.parent].name]))
             continue;
@@ -291,6 +303,8 @@ std::string THtmlTree::textOf(THtmlNodeId n) const {
             out += c;
         }
     }
+    if (out.size() > limit)
+        out.resize(utf8Prefix(out, limit).size());
     return out;
 }
 
@@ -312,8 +326,9 @@ void appendHtmlEscaped(std::string& out, std::string_view text, bool attribute) 
     }
 }
 
-std::string THtmlTree::innerHtml(
-    THtmlNodeId root, const std::function<std::string(const std::string&)>& rewriteUrl) const {
+std::string THtmlTree::innerHtml(THtmlNodeId root,
+                                 const std::function<std::string(const std::string&)>& rewriteUrl,
+                                 std::size_t limit) const {
     std::string out;
     auto close = [&](THtmlNodeId e) {
         out += "</";
@@ -323,17 +338,18 @@ std::string THtmlTree::innerHtml(
     // Document order is index order, so an element is closed when the walk
     // passes its end: a stack of open elements is all the state needed.
     std::vector<THtmlNodeId> open;
-    for (THtmlNodeId n = root + 1; n < nodes_[root].end; ++n) {
+    for (THtmlNodeId n = root + 1; n < nodes_[root].end && out.size() < limit; ++n) {
         while (!open.empty() && nodes_[open.back()].end <= n) {
             close(open.back());
             open.pop_back();
         }
         const Node& node = nodes_[n];
         if (node.kind == Kind::Text) {
+            const std::string_view text = utf8Prefix(node.text, limit - out.size());
             if (rawText(names_[nodes_[node.parent].name]))
-                out += node.text;
+                out += text;
             else
-                appendHtmlEscaped(out, node.text, false);
+                appendHtmlEscaped(out, text, false);
             continue;
         }
         const std::string& tag = names_[node.name];

@@ -75,7 +75,10 @@ public:
     // descendants of n are exactly the indices n+1 .. end(n)-1.
     THtmlNodeId end(THtmlNodeId n) const { return nodes_[n].end; }
 
-    // Positions among the element children of the parent, from 1.
+    // Element children of `n`.
+    std::uint32_t elementCount(THtmlNodeId n) const { return nodes_[n].elements; }
+    // Positions and counts among the element children of the parent of the
+    // element `n`, from 1.
     std::uint32_t childIndex(THtmlNodeId n) const { return nodes_[n].childIndex; }
     std::uint32_t childCount(THtmlNodeId n) const { return nodes_[nodes_[n].parent].elements; }
     std::uint32_t typeIndex(THtmlNodeId n) const { return nodes_[n].typeIndex; }
@@ -83,12 +86,16 @@ public:
     bool hasChildren(THtmlNodeId n) const { return nodes_[n].firstChild != npos; }
 
     // The text of `n` and its descendants, runs of ASCII white space made
-    // one space, trimmed at both ends.
-    std::string textOf(THtmlNodeId n) const;
+    // one space, trimmed at both ends; at most about `limit` bytes, cut
+    // between characters.
+    std::string textOf(THtmlNodeId n, std::size_t limit = maxPageBytes) const;
     // The markup of the children of `n`, serialised as browsers do for
     // innerHTML. `rewriteUrl`, when given, is applied to href and src values.
+    // Past about `limit` bytes the rest is left out and the open elements
+    // are closed.
     std::string innerHtml(THtmlNodeId n,
-                          const std::function<std::string(const std::string&)>& rewriteUrl = {}) const;
+                          const std::function<std::string(const std::string&)>& rewriteUrl = {},
+                          std::size_t limit = maxPageBytes) const;
 
 private:
     struct Node {
@@ -122,4 +129,3 @@ private:
 // Escapes text for HTML content ("&", "<", ">", no-break space) or, with
 // `attribute`, for a double-quoted attribute value ("&", '"', no-break space).
 void appendHtmlEscaped(std::string& out, std::string_view text, bool attribute);
-

@@ -10,7 +10,7 @@ namespace {
 struct Fields {
     int year = -1, month = -1, day = -1;
     int hour = 0, minute = 0, second = 0;
-    int pm = -1; // -1: no am/pm, 0: am, 1: pm
+    int pm = -1;               // -1: no am/pm, 0: am, 1: pm
     std::optional<int> offset; // minutes east of UTC
 };
 
@@ -39,10 +39,9 @@ bool startsWithWord(std::string_view text, std::size_t at, std::string_view word
     return true;
 }
 
-constexpr std::array<std::string_view, 12> months = {"january", "february", "march",
-                                                     "april",   "may",      "june",
-                                                     "july",    "august",   "september",
-                                                     "october", "november", "december"};
+constexpr std::array<std::string_view, 12> months = {
+    "january", "february", "march",     "april",   "may",      "june",
+    "july",    "august",   "september", "october", "november", "december"};
 constexpr std::array<std::string_view, 7> days = {"monday", "tuesday",  "wednesday", "thursday",
                                                   "friday", "saturday", "sunday"};
 
@@ -127,7 +126,8 @@ public:
         if (literal(':')) {
             if (!number(2, 2, f.second)) {
                 i_ = beforeSeconds;
-            } else if ((peek() == '.' || peek() == ',') && i_ + 1 < s_.size() && digit(s_[i_ + 1])) {
+            } else if ((peek() == '.' || peek() == ',') && i_ + 1 < s_.size() &&
+                       digit(s_[i_ + 1])) {
                 ++i_;
                 while (digit(peek()))
                     ++i_;
@@ -206,10 +206,10 @@ public:
         static const struct {
             std::string_view name;
             int offset;
-        } zones[] = {{"z", 0},         {"ut", 0},         {"utc", 0},        {"gmt", 0},
-                     {"est", -5 * 60}, {"edt", -4 * 60},  {"cst", -6 * 60},  {"cdt", -5 * 60},
-                     {"mst", -7 * 60}, {"mdt", -6 * 60},  {"pst", -8 * 60},  {"pdt", -7 * 60},
-                     {"cet", 60},      {"cest", 2 * 60},  {"bst", 60},       {"jst", 9 * 60}};
+        } zones[] = {{"z", 0},         {"ut", 0},        {"utc", 0},       {"gmt", 0},
+                     {"est", -5 * 60}, {"edt", -4 * 60}, {"cst", -6 * 60}, {"cdt", -5 * 60},
+                     {"mst", -7 * 60}, {"mdt", -6 * 60}, {"pst", -8 * 60}, {"pdt", -7 * 60},
+                     {"cet", 60},      {"cest", 2 * 60}, {"bst", 60},      {"jst", 9 * 60}};
         std::string lowerName;
         for (char c : name)
             lowerName += lower(c);
@@ -257,8 +257,8 @@ int fullYear(int year, int digits) {
 
 // 2026-12-13[(T| )10:30[:15[.5]]][Z|+01:00]
 bool readIso(Reader& r, Fields& f) {
-    if (!r.number(4, 4, f.year) || !r.literal('-') || !r.number(2, 2, f.month) ||
-        !r.literal('-') || !r.number(2, 2, f.day))
+    if (!r.number(4, 4, f.year) || !r.literal('-') || !r.number(2, 2, f.month) || !r.literal('-') ||
+        !r.number(2, 2, f.day))
         return false;
     Reader t = r;
     if (t.literal('T') || t.literal('t') || t.literal(' ')) {
@@ -313,8 +313,8 @@ bool readMonthFirst(Reader& r, Fields& f) {
 
 // 13.12.2026
 bool readDotted(Reader& r, Fields& f) {
-    if (!r.number(1, 2, f.day) || !r.literal('.') || !r.number(1, 2, f.month) ||
-        !r.literal('.') || !r.number(4, 4, f.year))
+    if (!r.number(1, 2, f.day) || !r.literal('.') || !r.number(1, 2, f.month) || !r.literal('.') ||
+        !r.number(4, 4, f.year))
         return false;
     Reader t = r;
     t.skipSpace();

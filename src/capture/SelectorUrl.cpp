@@ -131,7 +131,9 @@ std::u32string codePoints(std::string_view s) {
 // RFC 3492 encoding of one label.
 std::optional<std::string> punycode(const std::u32string& label) {
     constexpr std::uint32_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
-    auto digitChar = [](std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26); };
+    auto digitChar = [](std::uint32_t d) {
+        return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26);
+    };
     auto adapt = [&](std::uint32_t delta, std::uint32_t points, bool first) {
         delta = first ? delta / damp : delta / 2;
         delta += delta / points;
@@ -288,8 +290,8 @@ void parseQueryAndFragment(Url& url, std::string_view& rest) {
     }
     const std::size_t question = rest.find('?');
     if (question != std::string_view::npos) {
-        url.query = encoded(rest.substr(question + 1),
-                            url.special() ? Set::SpecialQuery : Set::Query);
+        url.query =
+            encoded(rest.substr(question + 1), url.special() ? Set::SpecialQuery : Set::Query);
         rest = rest.substr(0, question);
     }
 }
@@ -384,9 +386,9 @@ std::optional<Url> parse(std::string_view text, const Url* base) {
     std::size_t colon = 0;
     if (!text.empty() && alpha(text[0])) {
         colon = 1;
-        while (colon < text.size() && (alpha(text[colon]) || digit(text[colon]) ||
-                                       text[colon] == '+' || text[colon] == '-' ||
-                                       text[colon] == '.'))
+        while (colon < text.size() &&
+               (alpha(text[colon]) || digit(text[colon]) || text[colon] == '+' ||
+                text[colon] == '-' || text[colon] == '.'))
             ++colon;
         if (colon >= text.size() || text[colon] != ':')
             colon = 0;

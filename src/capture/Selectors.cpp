@@ -44,7 +44,7 @@ struct Compound {
 };
 
 struct Complex {
-    std::vector<Compound> compounds; // left to right
+    std::vector<Compound> compounds;     // left to right
     std::vector<Combinator> combinators; // combinators[i] joins compounds[i] and [i + 1]
 };
 
@@ -70,9 +70,9 @@ std::string lowered(std::string s) {
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
 }
 
 bool sameText(std::string_view a, std::string_view b, bool ignoreCase) {
@@ -159,7 +159,8 @@ private:
     }
     [[noreturn]] void unexpected() const {
         std::size_t len = 1;
-        while (pos_ + len < s_.size() && (static_cast<unsigned char>(s_[pos_ + len]) & 0xC0) == 0x80)
+        while (pos_ + len < s_.size() &&
+               (static_cast<unsigned char>(s_[pos_ + len]) & 0xC0) == 0x80)
             ++len;
         fail(selmsg::fill(selmsg::kUnexpected, s_.substr(pos_, len)), pos_);
     }
@@ -187,7 +188,8 @@ private:
                validEscape(at);
     }
     bool nameChar(std::size_t at) const {
-        return nameStart(at) || (at < s_.size() && ((s_[at] >= '0' && s_[at] <= '9') || s_[at] == '-'));
+        return nameStart(at) ||
+               (at < s_.size() && ((s_[at] >= '0' && s_[at] <= '9') || s_[at] == '-'));
     }
     bool identStart() const {
         if (peek() == '-')
@@ -364,7 +366,8 @@ private:
             if (ch == '=') {
                 s.op = AttrOp::Equals;
                 ++pos_;
-            } else if (peek(1) == '=' && std::string_view("~|^$*").find(ch) != std::string_view::npos) {
+            } else if (peek(1) == '=' &&
+                       std::string_view("~|^$*").find(ch) != std::string_view::npos) {
                 s.op = ch == '~'   ? AttrOp::Includes
                        : ch == '|' ? AttrOp::DashMatch
                        : ch == '^' ? AttrOp::Prefix
@@ -537,13 +540,13 @@ private:
 // Attributes whose values HTML compares without regard to ASCII case.
 bool caseInsensitiveValue(std::string_view name) {
     static constexpr std::string_view names[] = {
-        "accept",   "accept-charset", "align",     "alink",    "axis",     "bgcolor",  "charset",
-        "checked",  "clear",          "codetype",  "color",    "compact",  "declare",  "defer",
-        "dir",      "direction",      "disabled",  "enctype",  "face",     "frame",    "hreflang",
-        "http-equiv", "lang",         "language",  "link",     "media",    "method",   "multiple",
-        "nohref",   "noresize",       "noshade",   "nowrap",   "readonly", "rel",      "rev",
-        "rules",    "scope",          "scrolling", "selected", "shape",    "target",   "text",
-        "type",     "valign",         "valuetype", "vlink"};
+        "accept",     "accept-charset", "align",     "alink",    "axis",     "bgcolor", "charset",
+        "checked",    "clear",          "codetype",  "color",    "compact",  "declare", "defer",
+        "dir",        "direction",      "disabled",  "enctype",  "face",     "frame",   "hreflang",
+        "http-equiv", "lang",           "language",  "link",     "media",    "method",  "multiple",
+        "nohref",     "noresize",       "noshade",   "nowrap",   "readonly", "rel",     "rev",
+        "rules",      "scope",          "scrolling", "selected", "shape",    "target",  "text",
+        "type",       "valign",         "valuetype", "vlink"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -677,12 +680,11 @@ private:
         case AttrOp::Equals:
             return sameText(v, want, ci);
         case AttrOp::Includes:
-            return !want.empty() &&
-                   std::none_of(want.begin(), want.end(), isSpace) && hasToken(v, want, ci);
+            return !want.empty() && std::none_of(want.begin(), want.end(), isSpace) &&
+                   hasToken(v, want, ci);
         case AttrOp::DashMatch:
-            return sameText(v, want, ci) ||
-                   (v.size() > want.size() && v[want.size()] == '-' &&
-                    sameText(v.substr(0, want.size()), want, ci));
+            return sameText(v, want, ci) || (v.size() > want.size() && v[want.size()] == '-' &&
+                                             sameText(v.substr(0, want.size()), want, ci));
         case AttrOp::Prefix:
             return !want.empty() && v.size() >= want.size() &&
                    sameText(v.substr(0, want.size()), want, ci);
@@ -761,7 +763,8 @@ TSelector::TSelector(TSelector&&) noexcept = default;
 TSelector& TSelector::operator=(TSelector&&) noexcept = default;
 
 bool TSelector::matches(const THtmlTree& tree, THtmlNodeId n) const {
-    return tree.isElement(n) && Matcher(tree, list_->list, list_->compounds).matches(list_->list, n);
+    return tree.isElement(n) &&
+           Matcher(tree, list_->list, list_->compounds).matches(list_->list, n);
 }
 
 std::vector<THtmlNodeId> TSelector::select(const THtmlTree& tree, THtmlNodeId scope) const {

@@ -77,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"", "", "", "none"}, DateCase{"no date here", "", "", "none"},
         DateCase{"31 February 2026", "", "", "none"}, DateCase{"2026-13-01", "", "", "none"},
         DateCase{"version 13.12.20261", "", "", "none"},
-        DateCase{"Dec 13, 2026 13:30 pm", "", "", "none"},
-        DateCase{"May 5", "", "", "none"}));
+        DateCase{"Dec 13, 2026 13:30 pm", "", "", "none"}, DateCase{"May 5", "", "", "none"}));
 
 TEST(PageDateRules, UnknownZonesAndFieldsAreReported) {
     EXPECT_NE(checkDateRules({"", "Mars/Olympus"}), "");
@@ -91,12 +90,12 @@ TEST(PageDateRules, UnknownZonesAndFieldsAreReported) {
 }
 
 TEST(PageDateElement, DatetimeAttributeComesBeforeTheText) {
-    const THtmlTree tree("<time datetime='2026-12-13T08:00Z'>yesterday</time>"
-                         "<span class=d>Dec 1, 2026</span><time datetime='soon'>Dec 2, 2026</time>");
+    const THtmlTree tree(
+        "<time datetime='2026-12-13T08:00Z'>yesterday</time>"
+        "<span class=d>Dec 1, 2026</span><time datetime='soon'>Dec 2, 2026</time>");
     EXPECT_EQ(shown(readElementDate(tree, TSelector("time").first(tree, 0))),
               "2026-12-13 08:00:00");
-    EXPECT_EQ(shown(readElementDate(tree, TSelector(".d").first(tree, 0))),
-              "2026-12-01 00:00:00");
+    EXPECT_EQ(shown(readElementDate(tree, TSelector(".d").first(tree, 0))), "2026-12-01 00:00:00");
     EXPECT_EQ(shown(readElementDate(tree, TSelector("time ~ time").first(tree, 0))),
               "2026-12-02 00:00:00");
 }

@@ -29,11 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SelectorUrlResolve,
     ::testing::Values(
         UrlCase{"story.html", "http://example.com/news/story.html"},
-        UrlCase{"../a/b", "http://example.com/a/b"},
-        UrlCase{"../../../a", "http://example.com/a"},
+        UrlCase{"../a/b", "http://example.com/a/b"}, UrlCase{"../../../a", "http://example.com/a"},
         UrlCase{"./a/./b/../c", "http://example.com/news/a/c"},
-        UrlCase{"a/%2e%2E/b", "http://example.com/news/b"},
-        UrlCase{"..", "http://example.com/"},
+        UrlCase{"a/%2e%2E/b", "http://example.com/news/b"}, UrlCase{"..", "http://example.com/"},
         UrlCase{"/root", "http://example.com/root"},
         UrlCase{"//cdn.example.net/i.png", "http://cdn.example.net/i.png"},
         UrlCase{"?page=2", "http://example.com/news/index.html?page=2"},
@@ -48,15 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https:///host//x", "https://host//x"},
         UrlCase{"caf\xC3\xA9.html?q=\xC3\xA9 'x'#\xC3\xA9 x",
                 "http://example.com/news/caf%C3%A9.html?q=%C3%A9%20%27x%27#%C3%A9%20x"},
-        UrlCase{"http://b\xC3\xBC" "cher.example/", "http://xn--bcher-kva.example/"},
+        UrlCase{"http://b\xC3\xBC"
+                "cher.example/",
+                "http://xn--bcher-kva.example/"},
         UrlCase{"http://Ex%41mple.com/", "http://example.com/"},
         UrlCase{"http://user:pa ss@host/", "http://user:pa%20ss@host/"},
         UrlCase{"http://[::1]:8080/x", "http://[::1]:8080/x"},
         UrlCase{"mailto:desk@example.com", "mailto:desk@example.com"},
         UrlCase{"javascript:void(0)", "javascript:void(0)"},
-        UrlCase{"file:///tmp/a b", "file:///tmp/a%20b"},
-        UrlCase{"http://exa mple.com/", nullptr}, UrlCase{"http://host:99999/", nullptr},
-        UrlCase{"http://host:8o/", nullptr}, UrlCase{"http:///", nullptr}));
+        UrlCase{"file:///tmp/a b", "file:///tmp/a%20b"}, UrlCase{"http://exa mple.com/", nullptr},
+        UrlCase{"http://host:99999/", nullptr}, UrlCase{"http://host:8o/", nullptr},
+        UrlCase{"http:///", nullptr}));
 
 TEST(SelectorUrl, RelativeAddressesNeedAnAbsoluteBase) {
     EXPECT_EQ(resolveUrl("", "a.html"), std::nullopt);
