@@ -32,24 +32,18 @@ std::string elementName(const GumboElement& e) {
     return lowered(std::string_view(piece.data, piece.length));
 }
 
-struct GumboDeleter {
-    void operator()(GumboOutput* output) const {
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
-    }
-};
-
 // Text that is not shown: it stays out of the text of an element.
-bool hiddenText(const std::string& parentName) {
+bool hiddenText(std::string_view parentName) {
     return parentName == "script" || parentName == "style" || parentName == "noscript" ||
            parentName == "template";
 }
 
-bool rawText(const std::string& s) {
+bool rawText(std::string_view s) {
     return s == "style" || s == "script" || s == "xmp" || s == "iframe" || s == "noembed" ||
            s == "noframes" || s == "plaintext" || s == "noscript";
 }
 
-bool isVoid(const std::string& s) {
+bool isVoid(std::string_view s) {
     static constexpr std::string_view voids[] = {
         "area", "base",  "basefont", "bgsound", "br",   "col",   "embed",  "frame", "hr",
         "img",  "input", "keygen",   "link",    "meta", "param", "source", "track", "wbr"};
@@ -66,12 +60,12 @@ bool oneOf(std::string_view name, std::initializer_list<std::string_view> names)
 
 // The page with an end tag put before each start tag that would nest an
 // element deeper than THtmlTree::maxDepth, which then comes as the sibling of
-// the innermost open element, as in browsers. Depth is followed roughly, as a stack of open names:
-// an end tag closes up to the nearest open element of its name, and the
-// start tags that close an open element of the same name (li, p, a, td...)
-// do so. Comments and raw text are skipped. The estimate errs on the deep
-// side, which only matters on pages no person wrote.
-std::string limitNesting(std::string_view page) {
+// the innermost open element, as in browsers; nullopt when none is needed. Depth is followed
+// roughly, as a stack of open names: an end tag closes up to the nearest open element of its name,
+// and the start tags that close an open element of the same name (li, p, a, td...) do so. Comments
+// and raw text are skipped. The estimate errs on the deep side, which only matters on pages no
+// person wrote.
+std::optional<std::string> limitNesting(std::string_view page) {
     std::string out;
     std::size_t copied = 0;
     std::vector<std::string> open;
@@ -142,6 +136,8 @@ std::string limitNesting(std::string_view page) {
         }
         open.push_back(std::move(name));
     }
+    if (copied == 0)
+        return std::nullopt;
     out.append(page.substr(copied));
     return out;
 }
@@ -151,7 +147,19 @@ std::string limitNesting(std::string_view page) {
 // Copies gumbo's tree into the flat array, depth first with its own stack,
 // so no page is too deep for it.
 struct THtmlTreeBuilder {
-    static void build(THtmlTree& tree, const GumboNode* document) {
+    // Known elements are interned once per tree, by gumbo's number for them.
+    std::vector<std::uint32_t> known = std::vector<std::uint32_t>(GUMBO_TAG_LAST, THtmlTree::npos);
+
+    std::uint32_t nameOf(THtmlTree& tree, const GumboElement& e) {
+        if (e.tag == GUMBO_TAG_UNKNOWN || e.tag >= GUMBO_TAG_LAST)
+            return tree.intern(elementName(e));
+        std::uint32_t& id = known[e.tag];
+        if (id == THtmlTree::npos)
+            id = tree.intern(gumbo_normalized_tagname(e.tag));
+        return id;
+    }
+
+    void build(THtmlTree& tree, const GumboNode* document) {
         struct Frame {
             const GumboNode* node;
             unsigned next; // next child of `node` to visit
@@ -179,12 +187,13 @@ struct THtmlTreeBuilder {
             case GUMBO_NODE_ELEMENT:
             case GUMBO_NODE_TEMPLATE: {
                 node.kind = THtmlTree::Kind::Element;
-                node.name = tree.intern(elementName(child->v.element));
+                node.name = nameOf(tree, child->v.element);
                 const GumboVector& attrs = child->v.element.attributes;
-                node.attributes.reserve(attrs.length);
+                node.attributes = static_cast<std::uint32_t>(tree.attributes_.size());
+                node.attributeCount = attrs.length;
                 for (unsigned i = 0; i < attrs.length; ++i) {
                     const auto* a = static_cast<const GumboAttribute*>(attrs.data[i]);
-                    node.attributes.push_back({lowered(a->name), a->value});
+                    tree.attributes_.push_back({tree.lowerName(a->name), a->value});
                 }
                 break;
             }
@@ -204,7 +213,7 @@ struct THtmlTreeBuilder {
                 tree.nodes_[top.lastChild].next = id;
             top.lastChild = id;
             const bool element = node.kind == THtmlTree::Kind::Element;
-            tree.nodes_.push_back(std::move(node));
+            tree.nodes_.push_back(node);
             if (element)
                 stack.push_back({child, 0, id, THtmlTree::npos});
             else
@@ -213,16 +222,80 @@ struct THtmlTreeBuilder {
     }
 };
 
-THtmlTree::THtmlTree(std::string_view page) {
+// Gumbo's memory: handed out from large blocks and freed with the tree in
+// one go. Gumbo allocates for every token and node, and malloc and free took
+// a third of its time. What gumbo frees is kept by size, for its next request
+// of that size: most of its requests are short-lived token buffers, and
+// reusing them keeps the memory touched (and its page faults) small.
+struct THtmlTree::Arena {
+    static constexpr std::size_t blockBytes = 1u << 20;
+    static constexpr std::size_t header = 16;       // the size of each piece, before it
+    static constexpr std::size_t reusedUpTo = 1024; // larger pieces are not reused
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* next = nullptr;
+    std::size_t left = 0;
+    std::vector<void*> freed[reusedUpTo / 16 + 1]; // by size in 16-byte steps
+
+    static void* allocate(void* self, std::size_t size) {
+        auto& arena = *static_cast<Arena*>(self);
+        size = (size + 15) & ~std::size_t(15);
+        if (size <= reusedUpTo && !arena.freed[size / 16].empty()) {
+            void* out = arena.freed[size / 16].back();
+            arena.freed[size / 16].pop_back();
+            return out;
+        }
+        if (size + header > arena.left) {
+            const std::size_t block = std::max(size + header, blockBytes);
+            arena.blocks.push_back(std::make_unique_for_overwrite<char[]>(block));
+            arena.next = arena.blocks.back().get();
+            arena.left = block;
+        }
+        char* out = arena.next + header;
+        *reinterpret_cast<std::size_t*>(arena.next) = size;
+        arena.next += size + header;
+        arena.left -= size + header;
+        return out;
+    }
+    static void release(void* self, void* piece) {
+        if (!piece)
+            return;
+        auto& arena = *static_cast<Arena*>(self);
+        const std::size_t size =
+            *reinterpret_cast<std::size_t*>(static_cast<char*>(piece) - header);
+        if (size <= reusedUpTo)
+            arena.freed[size / 16].push_back(piece);
+    }
+};
+
+THtmlTree::THtmlTree(std::string_view page) : arena_(std::make_unique<Arena>()) {
     intern(""); // the name of the document and of text nodes
-    const std::string limited = limitNesting(page.substr(0, std::min(page.size(), maxPageBytes)));
+    page = page.substr(0, std::min(page.size(), maxPageBytes));
+    const std::optional<std::string> limited = limitNesting(page);
+    if (limited)
+        page = *limited;
     GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &Arena::allocate;
+    options.deallocator = &Arena::release;
+    options.userdata = arena_.get();
     options.max_errors = 0; // the messages are not shown; collecting them costs time
-    std::unique_ptr<GumboOutput, GumboDeleter> output(
-        gumbo_parse_with_options(&options, limited.data(), limited.size()));
+    // Freed with the arena: gumbo_destroy_output would only walk the tree.
+    const GumboOutput* output = gumbo_parse_with_options(&options, page.data(), page.size());
     quirks_ = output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
-    THtmlTreeBuilder::build(*this, output->document);
+    THtmlTreeBuilder().build(*this, output->document);
     countSiblings();
+}
+
+THtmlTree::~THtmlTree() = default;
+THtmlTree::THtmlTree(THtmlTree&&) noexcept = default;
+THtmlTree& THtmlTree::operator=(THtmlTree&&) noexcept = default;
+
+std::string_view THtmlTree::lowerName(const char* name) {
+    const std::string_view text(name);
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return text;
+    char* copy = static_cast<char*>(Arena::allocate(arena_.get(), text.size()));
+    std::transform(text.begin(), text.end(), copy, lowerAscii);
+    return {copy, text.size()};
 }
 
 std::uint32_t THtmlTree::intern(std::string_view lowerName) {
@@ -265,11 +338,12 @@ void THtmlTree::countSiblings() {
     }
 }
 
-const std::string* THtmlTree::attribute(THtmlNodeId n, std::string_view lowerName) const {
-    for (const Attribute& a : nodes_[n].attributes)
+std::optional<std::string_view> THtmlTree::attribute(THtmlNodeId n,
+                                                     std::string_view lowerName) const {
+    for (const Attribute& a : attributes(n))
         if (a.Name == lowerName)
-            return &a.Value;
-    return nullptr;
+            return a.Value;
+    return std::nullopt;
 }
 
 namespace {
@@ -327,7 +401,7 @@ void appendHtmlEscaped(std::string& out, std::string_view text, bool attribute) 
 }
 
 std::string THtmlTree::innerHtml(THtmlNodeId root,
-                                 const std::function<std::string(const std::string&)>& rewriteUrl,
+                                 const std::function<std::string(std::string_view)>& rewriteUrl,
                                  std::size_t limit) const {
     std::string out;
     auto close = [&](THtmlNodeId e) {
@@ -355,12 +429,15 @@ std::string THtmlTree::innerHtml(THtmlNodeId root,
         const std::string& tag = names_[node.name];
         out += '<';
         out += tag;
-        for (const Attribute& a : node.attributes) {
+        for (const Attribute& a : attributes(n)) {
             out += ' ';
             out += a.Name;
             out += "=\"";
             const bool url = rewriteUrl && (a.Name == "href" || a.Name == "src");
-            appendHtmlEscaped(out, url ? rewriteUrl(a.Value) : a.Value, true);
+            if (url)
+                appendHtmlEscaped(out, rewriteUrl(a.Value), true);
+            else
+                appendHtmlEscaped(out, a.Value, true);
             out += '"';
         }
         out += '>';

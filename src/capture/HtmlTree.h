@@ -8,12 +8,17 @@
 // and text have their character references decoded. Comments, the doctype and
 // the contents of <template> are left out. Nodes are addressed by index;
 // `npos` stands for "none" (the parent of the document, a missing sibling).
-// The tree owns its text; a node index stays valid as long as the tree lives.
+// The tree owns its text (kept where gumbo decoded it, in memory the tree
+// hands gumbo and frees at once); a node index, and every string_view the
+// tree gives, stays valid as long as the tree lives.
 // Nothing here is shared between trees, so trees may be built on any thread.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,13 +42,16 @@ public:
     enum class Kind : std::uint8_t { Document, Element, Text };
 
     struct Attribute {
-        std::string Name; // lower case
-        std::string Value;
+        std::string_view Name; // lower case
+        std::string_view Value;
     };
 
     // Builds the tree of `page` (UTF-8; invalid bytes become U+FFFD as the
     // HTML5 decoder does). Never fails: every byte string is some page.
     explicit THtmlTree(std::string_view page);
+    ~THtmlTree();
+    THtmlTree(THtmlTree&&) noexcept;
+    THtmlTree& operator=(THtmlTree&&) noexcept;
 
     THtmlNodeId document() const { return 0; }
     std::size_t size() const { return nodes_.size(); }
@@ -60,10 +68,12 @@ public:
     // The id of `lowerName` in this tree, or npos when no element has it.
     std::uint32_t findName(std::string_view lowerName) const;
     // Character data of a text node; empty for others.
-    const std::string& text(THtmlNodeId n) const { return nodes_[n].text; }
-    const std::vector<Attribute>& attributes(THtmlNodeId n) const { return nodes_[n].attributes; }
-    // The value of attribute `lowerName`, or nullptr when it is absent.
-    const std::string* attribute(THtmlNodeId n, std::string_view lowerName) const;
+    std::string_view text(THtmlNodeId n) const { return nodes_[n].text; }
+    std::span<const Attribute> attributes(THtmlNodeId n) const {
+        return {attributes_.data() + nodes_[n].attributes, nodes_[n].attributeCount};
+    }
+    // The value of attribute `lowerName`; nullopt when it is absent.
+    std::optional<std::string_view> attribute(THtmlNodeId n, std::string_view lowerName) const;
 
     THtmlNodeId parent(THtmlNodeId n) const { return nodes_[n].parent; }
     THtmlNodeId firstChild(THtmlNodeId n) const { return nodes_[n].firstChild; }
@@ -94,7 +104,7 @@ public:
     // Past about `limit` bytes the rest is left out and the open elements
     // are closed.
     std::string innerHtml(THtmlNodeId n,
-                          const std::function<std::string(const std::string&)>& rewriteUrl = {},
+                          const std::function<std::string(std::string_view)>& rewriteUrl = {},
                           std::size_t limit = maxPageBytes) const;
 
 private:
@@ -111,14 +121,20 @@ private:
         std::uint32_t elements = 0; // element children
         std::uint32_t typeIndex = 0;
         std::uint32_t typeCount = 0;
-        std::string text;
-        std::vector<Attribute> attributes;
+        std::uint32_t attributes = 0; // first in attributes_
+        std::uint32_t attributeCount = 0;
+        std::string_view text;
     };
+    struct Arena;
 
     std::uint32_t intern(std::string_view lowerName);
+    // `name` in lower case, copied into the arena only when it is not.
+    std::string_view lowerName(const char* name);
     void countSiblings();
 
+    std::unique_ptr<Arena> arena_;
     std::vector<Node> nodes_;
+    std::vector<Attribute> attributes_;
     std::vector<std::string> names_;
     std::unordered_map<std::string, std::uint32_t> nameIds_;
     bool quirks_ = false;

@@ -490,7 +490,7 @@ std::optional<TPageDate> readPageDate(std::string_view text, const TDateRules& r
 
 std::optional<TPageDate> readElementDate(const THtmlTree& tree, THtmlNodeId element,
                                          const TDateRules& rules) {
-    if (const std::string* datetime = tree.attribute(element, "datetime"))
+    if (const auto datetime = tree.attribute(element, "datetime"))
         if (auto t = readPageDate(*datetime, rules))
             return t;
     return readPageDate(tree.textOf(element), rules);

@@ -28,6 +28,8 @@ struct TDateRules {
     std::string Format;
     // The zone of times that carry none: an offset or a zone name above.
     std::string Zone;
+
+    bool operator==(const TDateRules&) const = default;
 };
 
 using TPageDate = std::chrono::sys_seconds;

@@ -97,7 +97,7 @@ private:
         return c_.selectors[static_cast<std::size_t>(f)];
     }
 
-    std::string absolute(const std::string& address) const {
+    std::string absolute(std::string_view address) const {
         return resolveUrl(base_, address).value_or(std::string());
     }
 
@@ -118,8 +118,8 @@ private:
 
     // An href of the element, of its first link, or of the link around it
     // inside the item.
-    const std::string* hrefNear(THtmlNodeId n, THtmlNodeId item) const {
-        if (const std::string* href = tree_.attribute(n, "href"))
+    std::optional<std::string_view> hrefNear(THtmlNodeId n, THtmlNodeId item) const {
+        if (const auto href = tree_.attribute(n, "href"))
             return href;
         if (const THtmlNodeId inner = firstLink(n, false); inner != THtmlTree::npos)
             return tree_.attribute(inner, "href");
@@ -127,23 +127,23 @@ private:
              p = tree_.parent(p))
             if (tree_.name(p) == "a" && tree_.attribute(p, "href"))
                 return tree_.attribute(p, "href");
-        return nullptr;
+        return std::nullopt;
     }
 
     // The picture of an element: its own source (lazy-loading pages put the
     // real one in data-src), a link to the picture, or its first <img>.
-    std::string imageOf(THtmlNodeId n) const {
+    std::string_view imageOf(THtmlNodeId n) const {
         for (THtmlNodeId e : {n, imgInside(n)}) {
             if (e == THtmlTree::npos)
                 continue;
-            const std::string* src = tree_.attribute(e, "src");
-            if (src && !src->empty() && src->compare(0, 5, "data:") != 0)
+            const auto src = tree_.attribute(e, "src");
+            if (src && !src->empty() && !src->starts_with("data:"))
                 return *src;
             for (std::string_view lazy : {"data-src", "data-original", "data-lazy-src"})
-                if (const std::string* v = tree_.attribute(e, lazy); v && !v->empty())
+                if (const auto v = tree_.attribute(e, lazy); v && !v->empty())
                     return *v;
             if (e == n)
-                if (const std::string* href = tree_.attribute(e, "href"))
+                if (const auto href = tree_.attribute(e, "href"))
                     if (!imageTypeOf(*href).empty())
                         return *href;
         }
@@ -175,7 +175,7 @@ private:
             s.Headline = tree_.textOf(headline, maxHeadlineBytes);
         }
 
-        const std::string* href = nullptr;
+        std::optional<std::string_view> href;
         if (selector(TSelectorField::Link)) {
             if (const THtmlNodeId n = element(TSelectorField::Link); n != THtmlTree::npos)
                 href = hrefNear(n, item);
@@ -187,14 +187,13 @@ private:
             s.Link = absolute(*href);
 
         if (const THtmlNodeId n = element(TSelectorField::Summary); n != THtmlTree::npos) {
+            // Links in kept markup must work where the feed is read.
+            const auto rewrite = [this](std::string_view url) {
+                const std::string resolved = absolute(url);
+                return resolved.empty() ? std::string(url) : resolved;
+            };
             s.SummaryIsHtml = settings_.KeepMarkup;
-            s.Summary = settings_.KeepMarkup ? tree_.innerHtml(
-                                                   n,
-                                                   [this](const std::string& url) {
-                                                       const std::string resolved = absolute(url);
-                                                       return resolved.empty() ? url : resolved;
-                                                   },
-                                                   maxSummaryBytes)
+            s.Summary = settings_.KeepMarkup ? tree_.innerHtml(n, rewrite, maxSummaryBytes)
                                              : tree_.textOf(n, maxSummaryBytes);
         }
 
@@ -228,7 +227,7 @@ private:
         const THtmlNodeId n = (chosen ? *chosen : relNext).first(tree_, tree_.document());
         if (n == THtmlTree::npos)
             return {};
-        const std::string* href = hrefNear(n, tree_.document());
+        const auto href = hrefNear(n, tree_.document());
         return href ? absolute(*href) : std::string();
     }
 

@@ -25,7 +25,7 @@ struct Compound;
 
 struct Simple {
     enum class Kind : std::uint8_t { Id, Class, Attribute, Pseudo };
-    explicit Simple(Kind k) : kind(k) {}
+    explicit Simple(Kind k);
 
     Kind kind;
     AttrOp op = AttrOp::Exists;
@@ -42,6 +42,9 @@ struct Compound {
     std::uint32_t index = 0;
     std::vector<Simple> simples;
 };
+
+// Out of line: the members of Simple are complete only here.
+Simple::Simple(Kind k) : kind(k) {}
 
 struct Complex {
     std::vector<Compound> compounds;     // left to right
@@ -653,11 +656,11 @@ private:
     bool matchSimple(const Simple& s, THtmlNodeId n) const {
         switch (s.kind) {
         case Simple::Kind::Id: {
-            const std::string* id = t_.attribute(n, "id");
+            const auto id = t_.attribute(n, "id");
             return id && sameText(*id, s.value, t_.quirks());
         }
         case Simple::Kind::Class: {
-            const std::string* cls = t_.attribute(n, "class");
+            const auto cls = t_.attribute(n, "class");
             return cls && hasToken(*cls, s.value, t_.quirks());
         }
         case Simple::Kind::Attribute:
@@ -669,7 +672,7 @@ private:
     }
 
     bool matchAttribute(const Simple& s, THtmlNodeId n) const {
-        const std::string* value = t_.attribute(n, s.name);
+        const auto value = t_.attribute(n, s.name);
         if (!value)
             return false;
         const std::string_view v = *value, want = s.value;

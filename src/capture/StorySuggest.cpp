@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -25,7 +26,7 @@ bool isSpace(char c) {
 
 std::vector<std::string> classTokens(const THtmlTree& tree, THtmlNodeId n) {
     std::vector<std::string> out;
-    const std::string* cls = tree.attribute(n, "class");
+    const auto cls = tree.attribute(n, "class");
     if (!cls)
         return out;
     std::size_t i = 0;
@@ -36,7 +37,7 @@ std::vector<std::string> classTokens(const THtmlTree& tree, THtmlNodeId n) {
         while (j < cls->size() && !isSpace((*cls)[j]))
             ++j;
         if (j > i)
-            out.push_back(cls->substr(i, j - i));
+            out.emplace_back(cls->substr(i, j - i));
         i = j;
     }
     return out;
@@ -127,38 +128,39 @@ private:
     std::size_t textBelow(THtmlNodeId n) const { return text_[tree_.end(n)] - text_[n]; }
     std::size_t linksIn(THtmlNodeId n) const { return links_[tree_.end(n)] - links_[n]; }
 
+    // Groups of siblings by name and first shared class; groups under
+    // parents of the same name and class are one (stories laid out in
+    // columns are one list).
     std::vector<Group> findGroups() const {
-        std::vector<Group> groups;
+        using Key = std::tuple<std::uint32_t, std::string, std::uint32_t, std::string>;
+        std::map<Key, Group> byKey;
         for (THtmlNodeId p = 0; p < tree_.size(); ++p) {
             if (tree_.kind(p) == THtmlTree::Kind::Text || tree_.elementCount(p) < 2)
                 continue;
-            // Key: name and first shared-looking class.
-            std::map<std::pair<std::uint32_t, std::string>, Group> byKey;
+            const std::string parentClass = firstSharedClass(p);
             for (THtmlNodeId c = tree_.firstChild(p); c != THtmlTree::npos;
                  c = tree_.nextSibling(c)) {
                 if (!tree_.isElement(c))
                     continue;
-                std::string key;
-                for (const std::string& token : classTokens(tree_, c))
-                    if (sharedLooking(token)) {
-                        key = token;
-                        break;
-                    }
-                Group& g = byKey[{tree_.nameId(c), key}];
-                g.key = key;
+                std::string key = firstSharedClass(c);
+                Group& g = byKey[{tree_.nameId(c), key, tree_.nameId(p), parentClass}];
+                g.key = std::move(key);
                 g.members.push_back(c);
             }
-            for (auto& [k, g] : byKey) {
-                for (THtmlNodeId m : g.members) {
-                    const std::size_t links = linksIn(m);
-                    if (links == 0)
-                        continue;
-                    ++g.withLinks;
-                    g.score += std::min(textBelow(m), textCap) +
-                               linkWeight * std::min(links, linksCounted);
-                }
-                if (g.withLinks >= 2)
-                    groups.push_back(std::move(g));
+        }
+        std::vector<Group> groups;
+        for (auto& [k, g] : byKey) {
+            for (THtmlNodeId m : g.members) {
+                const std::size_t links = linksIn(m);
+                if (links == 0)
+                    continue;
+                ++g.withLinks;
+                g.score +=
+                    std::min(textBelow(m), textCap) + linkWeight * std::min(links, linksCounted);
+            }
+            if (g.withLinks >= 2) {
+                std::sort(g.members.begin(), g.members.end());
+                groups.push_back(std::move(g));
             }
         }
         return groups;
@@ -167,8 +169,8 @@ private:
     std::string compound(THtmlNodeId n, const std::string& key, bool useId) const {
         std::string out = tree_.name(n);
         if (useId)
-            if (const std::string* id = tree_.attribute(n, "id");
-                id && !id->empty() && id->find_first_of(" \t\n\r\f") == std::string::npos)
+            if (const auto id = tree_.attribute(n, "id");
+                id && !id->empty() && id->find_first_of(" \t\n\r\f") == std::string_view::npos)
                 return out + "#" + cssIdent(*id);
         if (!key.empty())
             out += "." + cssIdent(key);

@@ -35,8 +35,8 @@ const char* const page = R"(<!DOCTYPE html>
 std::string found(const THtmlTree& tree, const std::string& selector) {
     std::string out;
     for (THtmlNodeId n : TSelector(selector).select(tree, tree.document())) {
-        const std::string* id = tree.attribute(n, "id");
-        out += (out.empty() ? "" : " ") + (id ? *id : tree.name(n));
+        const auto id = tree.attribute(n, "id");
+        out += (out.empty() ? "" : " ") + std::string(id ? *id : tree.name(n));
     }
     return out;
 }
@@ -169,7 +169,7 @@ TEST(SelectorMatching, ScopeHoldsOnlyDescendantsButTheWholeSelectorCounts) {
     const THtmlNodeId d1 = TSelector("#d1").first(tree, tree.document());
     std::string ids;
     for (THtmlNodeId n : TSelector("body p").select(tree, d1))
-        ids += *tree.attribute(n, "id") + " ";
+        ids += std::string(*tree.attribute(n, "id")) + " ";
     EXPECT_EQ(ids, "p1 p2 ");
     EXPECT_EQ(TSelector("#d1").first(tree, d1), THtmlTree::npos);
 }
