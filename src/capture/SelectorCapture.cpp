@@ -16,7 +16,7 @@ struct Compiled {
     std::optional<TSelector> selectors[selectorFieldCount];
 };
 
-const std::string& textOf(const TSelectorSettings& s, TSelectorField field) {
+const std::string& selectorText(const TSelectorSettings& s, TSelectorField field) {
     switch (field) {
     case TSelectorField::Item:
         return s.Item;
@@ -46,7 +46,7 @@ Compiled compile(const TSelectorSettings& settings) {
     Compiled c;
     for (std::size_t i = 0; i < selectorFieldCount; ++i) {
         const auto field = static_cast<TSelectorField>(i);
-        const std::string& text = textOf(settings, field);
+        const std::string& text = selectorText(settings, field);
         if (field != TSelectorField::Item && blank(text))
             continue;
         try {

@@ -17,6 +17,9 @@ constexpr std::size_t textCap = 300;
 // of an item's links count.
 constexpr std::size_t linkWeight = 10;
 constexpr std::size_t linksCounted = 3;
+// Groups, best first, checked for wrapping one another: past these the
+// ranking no longer matters to the user.
+constexpr std::size_t wrapperChecks = 20;
 // Parents named into an item selector to tell its items from others.
 constexpr int parentLevels = 3;
 
@@ -101,9 +104,12 @@ public:
 
     std::vector<TStorySuggestion> suggest() {
         std::vector<Group> groups = findGroups();
-        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        const auto ranked = [](const Group& a, const Group& b) {
             return a.score != b.score ? a.score > b.score : a.members.front() < b.members.front();
-        });
+        };
+        std::sort(groups.begin(), groups.end(), ranked);
+        demoteWrappers(groups);
+        std::sort(groups.begin(), groups.end(), ranked);
         std::vector<TStorySuggestion> out;
         for (const Group& g : groups) {
             if (out.size() >= maxSuggestions)
@@ -164,6 +170,30 @@ private:
             }
         }
         return groups;
+    }
+
+    // Whether most members of `inner` lie inside members of `outer`.
+    bool mostlyInside(const Group& inner, const Group& outer) const {
+        std::size_t inside = 0;
+        for (THtmlNodeId m : inner.members) {
+            auto it = std::upper_bound(outer.members.begin(), outer.members.end(), m);
+            if (it != outer.members.begin() && m < tree_.end(*std::prev(it)) && *std::prev(it) != m)
+                ++inside;
+        }
+        return inside * 2 >= inner.members.size();
+    }
+
+    // A group whose members each wrap several members of another group
+    // holding most of its text (columns of stories) ranks below that group.
+    void demoteWrappers(std::vector<Group>& groups) const {
+        const std::size_t n = std::min(groups.size(), wrapperChecks);
+        for (std::size_t a = 0; a < n; ++a)
+            for (std::size_t b = 0; b < n; ++b)
+                if (a != b && groups[b].withLinks >= 2 * groups[a].withLinks &&
+                    2 * groups[b].score >= groups[a].score && mostlyInside(groups[b], groups[a])) {
+                    groups[a].score = std::min(groups[a].score, groups[b].score / 2);
+                    break;
+                }
     }
 
     std::string compound(THtmlNodeId n, const std::string& key, bool useId) const {

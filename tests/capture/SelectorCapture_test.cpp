@@ -1,3 +1,4 @@
+#include "capture/HtmlTree.h"
 #include "capture/SelectorCapture.h"
 #include "capture/StorySuggest.h"
 
@@ -202,6 +203,39 @@ TEST(SelectorCaptureSettings, TheFieldInErrorIsNamed) {
     EXPECT_NO_THROW(checkSelectorSettings(newsSettings()));
 }
 
+TEST(SelectorCaptureLimits, NestedItemsCopyThePageAtMostUpToTheLimits) {
+    // Every div is an item and the summary of the one around it: without
+    // the limits, each story would copy all the text beneath it.
+    std::string page = "<!DOCTYPE html>";
+    const std::string text(1000, 'x');
+    for (int i = 0; i < 200; ++i)
+        page += "<div><h2>" + text + "</h2>";
+    TSelectorSettings s;
+    s.Item = "div";
+    s.Headline = "h2";
+    s.Summary = "div";
+    const TSelectorPage captured = captureBySelectors(page, "http://a.test/", s);
+    ASSERT_EQ(captured.Stories.size(), 200u);
+    EXPECT_EQ(captured.Stories[0].Summary.size(), maxSummaryBytes);
+    EXPECT_EQ(captured.Stories[0].Headline.size(), 1000u);
+    s.KeepMarkup = true;
+    const TSelectorPage kept = captureBySelectors(page, "http://a.test/", s);
+    EXPECT_LE(kept.Stories[0].Summary.size(), maxSummaryBytes + 6 * 200);
+    EXPECT_TRUE(kept.Stories[0].Summary.ends_with("</div></div>"));
+}
+
+TEST(SelectorCaptureLimits, StoriesPastTheLimitAreLeftOut) {
+    std::string page;
+    for (int i = 0; i < 600; ++i)
+        page += "<p><a href=/" + std::to_string(i) + ">story</a>";
+    TSelectorSettings s;
+    s.Item = "p";
+    const TSelectorPage captured = captureBySelectors(page, "http://a.test/", s);
+    EXPECT_EQ(captured.Stories.size(), maxStories);
+    EXPECT_EQ(captured.Stories.back().Link, "http://a.test/" + std::to_string(maxStories - 1));
+    EXPECT_EQ(captured.found(TSelectorField::Item), 600u);
+}
+
 TEST(SelectorCaptureImages, TypeComesFromTheExtensionOfThePath) {
     EXPECT_EQ(imageTypeOf("http://a.test/b/c.JPG?x=1.png"), "image/jpeg");
     EXPECT_EQ(imageTypeOf("http://a.test/b/c.png#x.gif"), "image/png");
@@ -246,6 +280,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   "[class*=summary]", "time", "", 3},
                       SuggestCase{"forum.html", "tr", "", "", "", "", "", 3},
                       SuggestCase{"paged.html", "li.release", "", "", "", "", "", 2}));
+
+TEST(StorySuggest, StoriesLaidOutInColumnsAreOneList) {
+    std::string page = "<!DOCTYPE html><div id=main>";
+    for (int col = 0; col < 3; ++col) {
+        page += "<div class=col>";
+        for (int i = 0; i < 3; ++i)
+            page += "<div class=\"story s" + std::to_string(col * 3 + i) + "\"><h3><a href=/" +
+                    std::to_string(i) + ">A headline long enough to count</a></h3><p>Text.</div>";
+        page += "</div>";
+    }
+    const std::vector<TStorySuggestion> all = suggestStories(page + "</div>");
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0].Settings.Item, "div.story");
+    EXPECT_EQ(all[0].Items, 9u);
+    EXPECT_EQ(all[0].Settings.Headline, "h3");
+}
 
 TEST(StorySuggest, PagesWithoutRepeatedLinksGetNoProposal) {
     EXPECT_TRUE(suggestStories("").empty());
