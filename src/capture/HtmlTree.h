@@ -30,13 +30,13 @@ using THtmlNodeId = std::uint32_t;
 class THtmlTree {
 public:
     static constexpr THtmlNodeId npos = 0xFFFFFFFFu;
-    // Bigger pages are cut here: gumbo keeps several copies of every
-    // position, and no story list needs more than this.
+    // Bigger pages are cut here: gumbo's memory for a page is about ten
+    // times its size, and no story list needs more than this.
     static constexpr std::size_t maxPageBytes = 8u << 20;
     // Elements nest no deeper: gumbo's time grows with the square of the
-    // depth, and so does matching a selector. Browsers stop at the same
-    // depth (Chromium at 512; pages people write reach a few dozen) and add
-    // deeper elements as siblings; so do we, by closing the innermost first.
+    // depth, and so does matching a selector. Browsers stop at a like depth
+    // (Chromium at 512; pages people write reach a few dozen) and add deeper
+    // elements as siblings; so do we, by closing the innermost first.
     static constexpr std::size_t maxDepth = 256;
 
     enum class Kind : std::uint8_t { Document, Element, Text };
