@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 #include <utility>
@@ -133,11 +134,13 @@ QString escapeHtml(const QString& text) {
 // HTML as plain text: tags dropped, character references and the common
 // named ones read. Other named references stay as written.
 QString plainFromHtml(const QString& html) {
+    // "&#x10FFFF;" and every name below fit; a longer run up to ";" is text.
+    constexpr qsizetype LongestReference = 10;
     static const std::pair<const char*, char16_t> named[] = {
-        {"amp", u'&'},      {"lt", u'<'},       {"gt", u'>'},       {"quot", u'"'},
-        {"apos", u'\''},    {"nbsp", u'\u00A0'}, {"hellip", u'\u2026'}, {"mdash", u'\u2014'},
-        {"ndash", u'\u2013'}, {"lsquo", u'\u2018'}, {"rsquo", u'\u2019'}, {"ldquo", u'\u201C'},
-        {"rdquo", u'\u201D'}, {"copy", u'\u00A9'}, {"reg", u'\u00AE'}, {"trade", u'\u2122'},
+        {"amp", u'&'},        {"lt", u'<'},         {"gt", u'>'},          {"quot", u'"'},
+        {"apos", u'\''},      {"nbsp", u'\u00A0'},  {"hellip", u'\u2026'}, {"mdash", u'\u2014'},
+        {"ndash", u'\u2013'}, {"lsquo", u'\u2018'}, {"rsquo", u'\u2019'},  {"ldquo", u'\u201C'},
+        {"rdquo", u'\u201D'}, {"copy", u'\u00A9'},  {"reg", u'\u00AE'},    {"trade", u'\u2122'},
     };
     QString plain;
     for (qsizetype i = 0; i < html.size(); ++i) {
@@ -151,7 +154,7 @@ QString plainFromHtml(const QString& html) {
         }
         if (c == u'&') {
             const qsizetype end = html.indexOf(u';', i);
-            if (end > i + 1 && end - i <= 12) {
+            if (end > i + 1 && end - i <= LongestReference) {
                 const QString name = html.mid(i + 1, end - i - 1);
                 bool found = false;
                 if (name.startsWith(u'#')) {
@@ -184,8 +187,8 @@ QString plainFromHtml(const QString& html) {
 }
 
 bool isVoidHtmlElement(const U16& name) {
-    static const char16_t* const voids[] = {u"area", u"base", u"br",    u"col",    u"embed",
-                                            u"hr",   u"img",  u"input", u"link",   u"meta",
+    static const char16_t* const voids[] = {u"area",  u"base",   u"br",    u"col",  u"embed",
+                                            u"hr",    u"img",    u"input", u"link", u"meta",
                                             u"param", u"source", u"track", u"wbr"};
     for (const char16_t* v : voids)
         if (name == v)
@@ -290,7 +293,8 @@ QString rfc822FromW3c(const U16& value) {
 // counts per kind for the entries.
 class Notes {
 public:
-    Notes(QString entry, QString entries) : entry_(std::move(entry)), entries_(std::move(entries)) {}
+    // atom: the entries are an Atom feed's, else an RSS 1.0 feed's items.
+    explicit Notes(bool atom) : atom_(atom) {}
     void feed(const QString& line) {
         if (!feedLines_.contains(line))
             feedLines_ << line;
@@ -306,16 +310,12 @@ public:
     QStringList lines() const {
         QStringList all = feedLines_;
         for (const auto& [name, count] : entryCounts_)
-            all << QStringLiteral("%1 (%2 %3)")
-                       .arg(name)
-                       .arg(count)
-                       .arg(count == 1 ? entry_ : entries_);
+            all << FeedMessages::noteCounted(name, count, atom_);
         return all;
     }
 
 private:
-    QString entry_;
-    QString entries_;
+    bool atom_;
     QStringList feedLines_;
     std::vector<std::pair<QString, int>> entryCounts_;
 };
@@ -379,7 +379,7 @@ QUrl baseAt(const TXmlElement& e, const QUrl& feedAddress) {
 class AtomConverter {
 public:
     AtomConverter(const TXmlElement& feed, const QUrl& feedAddress)
-        : feed_(feed), address_(feedAddress), notes_(QStringLiteral("entry"), QStringLiteral("entries")) {}
+        : feed_(feed), address_(feedAddress), notes_(true) {}
 
     TFeedConversion run() {
         QString title, link, description, updated, rights, generator, icon, logo, language;
@@ -389,7 +389,7 @@ public:
         for (const TXmlElement* e : childElements(feed_)) {
             const U16 name = localName(e->nodeName());
             if (namespaceOf(*e) != AtomNs) {
-                notes_.feed(qs(e->nodeName()) + QStringLiteral(" of the feed"));
+                notes_.feed(FeedMessages::noteOfTheFeed(qs(e->nodeName())));
             } else if (name == u"title") {
                 title = plainText(*e);
             } else if (name == u"subtitle") {
@@ -399,12 +399,13 @@ public:
                 if (rel == u"alternate" && link.isEmpty())
                     link = address(*e, attributeText(*e, u"href"), relativeLinks);
                 else if (rel == u"self")
-                    notes_.feed(QStringLiteral("the feed's own address (link rel=\"self\"): "
-                                               "it names the Atom feed"));
+                    notes_.feed(FeedMessages::noteSelfLink());
                 else
-                    notes_.feed(QStringLiteral("link rel=\"%1\" of the feed").arg(qs(rel)));
+                    notes_.feed(FeedMessages::noteFeedLink(qs(rel)));
             } else if (name == u"updated") {
-                updated = date(*e);
+                updated = rfc822FromW3c(textContent(*e));
+                if (updated.isEmpty())
+                    notes_.feed(FeedMessages::noteOfTheFeed(QStringLiteral("updated")));
             } else if (name == u"rights") {
                 rights = plainText(*e);
             } else if (name == u"generator") {
@@ -422,18 +423,17 @@ public:
             } else if (name == u"entry") {
                 entries.push_back(e);
             } else if (name == u"id") {
-                notes_.feed(QStringLiteral("the feed's id"));
+                notes_.feed(FeedMessages::noteFeedId());
             } else {
-                notes_.feed(qs(name) + QStringLiteral(" of the feed"));
+                notes_.feed(FeedMessages::noteOfTheFeed(qs(name)));
             }
         }
         if (description.isEmpty()) {
             description = title;
-            notes_.feed(QStringLiteral("the feed has no subtitle: its title is the description"));
+            notes_.feed(FeedMessages::noteTitleAsDescription());
         }
         if (link.isEmpty())
-            notes_.feed(QStringLiteral("the feed names no web page (link rel=\"alternate\"): "
-                                       "the channel has no link"));
+            notes_.feed(FeedMessages::noteNoWebPage());
 
         const TXmlElementPtr& channel = out_.channel();
         out_.add(channel, u"title", title);
@@ -449,7 +449,7 @@ public:
         out_.add(channel, u"generator", generator);
         if (!logo.isEmpty() || !icon.isEmpty()) {
             if (!logo.isEmpty() && !icon.isEmpty())
-                notes_.feed(QStringLiteral("the feed's icon (its logo is the image)"));
+                notes_.feed(FeedMessages::noteIcon());
             const TXmlElementPtr image = out_.doc().appendElement(channel, u"image");
             out_.add(image, u"url", logo.isEmpty() ? icon : logo);
             out_.add(image, u"title", title);
@@ -460,8 +460,7 @@ public:
         for (const TXmlElement* entry : entries)
             addItem(*entry, authors, relativeLinks);
         if (relativeLinks)
-            notes_.feed(QStringLiteral("relative addresses with no base to resolve them against "
-                                       "are written as they stand"));
+            notes_.feed(FeedMessages::noteRelativeAddresses());
         return {out_.finish(), notes_.lines()};
     }
 
@@ -513,13 +512,6 @@ private:
         return base.resolved(url).toString(QUrl::FullyEncoded);
     }
 
-    QString date(const TXmlElement& e) {
-        const QString text = rfc822FromW3c(textContent(e));
-        if (text.isEmpty())
-            notes_.entry(QStringLiteral("dates that could not be read"));
-        return text;
-    }
-
     // The kind of an Atom text construct: "text", "html" or "xhtml", or a
     // media type for content.
     static U16 typeOf(const TXmlElement& e) {
@@ -548,12 +540,12 @@ private:
     // RSS 2.0 cannot hold.
     QString html(const TXmlElement& e) {
         if (attribute(e, u"src")) {
-            notes_.entry(QStringLiteral("content held at another address (content src)"));
+            notes_.entry(FeedMessages::noteContentElsewhere());
             return {};
         }
         const U16 type = typeOf(e);
         if (type == u"xhtml") {
-            notes_.entry(QStringLiteral("XHTML written as HTML"));
+            notes_.entry(FeedMessages::noteXhtml());
             const TXmlElement* div = xhtmlDiv(e);
             return htmlFromXhtml(div ? *div : e).trimmed();
         }
@@ -561,7 +553,7 @@ private:
             return qs(textContent(e)).trimmed();
         if (type == u"text" || type.starts_with(u"text/"))
             return escapeHtml(qs(textContent(e)).trimmed());
-        notes_.entry(QStringLiteral("content of type %1").arg(qs(type)));
+        notes_.entry(FeedMessages::noteContentType(qs(type)));
         return {};
     }
 
@@ -586,7 +578,8 @@ private:
 
     void addItem(const TXmlElement& entry, const std::vector<const TXmlElement*>& feedAuthors,
                  bool& relativeLinks) {
-        QString title, link, id, published, updated;
+        QString title, link, id;
+        std::optional<U16> published, updated;
         const TXmlElement* enclosure = nullptr;
         const TXmlElement* summary = nullptr;
         const TXmlElement* content = nullptr;
@@ -598,7 +591,7 @@ private:
             } else if (name == u"title") {
                 title = plainText(*e);
                 if (typeOf(*e) == u"html" && trimmedText(*e).find(u'<') != U16::npos)
-                    notes_.entry(QStringLiteral("HTML titles reduced to plain text"));
+                    notes_.entry(FeedMessages::noteHtmlTitles());
             } else if (name == u"link") {
                 const U16 rel = relOf(*e);
                 if (rel == u"alternate" && link.isEmpty())
@@ -606,15 +599,15 @@ private:
                 else if (rel == u"enclosure" && !enclosure)
                     enclosure = e;
                 else if (rel == u"enclosure")
-                    notes_.entry(QStringLiteral("further enclosures (RSS 2.0 has one per item)"));
+                    notes_.entry(FeedMessages::noteFurtherEnclosures());
                 else
-                    notes_.entry(QStringLiteral("link rel=\"%1\"").arg(qs(rel)));
+                    notes_.entry(FeedMessages::noteEntryLink(qs(rel)));
             } else if (name == u"id") {
                 id = qs(trimmedText(*e));
             } else if (name == u"published") {
-                published = date(*e);
+                published = textContent(*e);
             } else if (name == u"updated") {
-                updated = date(*e);
+                updated = textContent(*e);
             } else if (name == u"author") {
                 authors.push_back(e);
             } else if (name == u"category") {
@@ -624,11 +617,11 @@ private:
             } else if (name == u"content") {
                 content = e;
             } else if (name == u"contributor") {
-                notes_.entry(QStringLiteral("contributor"));
+                notes_.entry(FeedMessages::noteContributor());
             } else if (name == u"rights") {
-                notes_.entry(QStringLiteral("rights of single entries"));
+                notes_.entry(FeedMessages::noteEntryRights());
             } else if (name == u"source") {
-                notes_.entry(QStringLiteral("source feed"));
+                notes_.entry(FeedMessages::noteSourceFeed());
             } else {
                 notes_.entry(qs(name));
             }
@@ -653,7 +646,14 @@ private:
             if (!permaLink)
                 guid->setAttribute(u"isPermaLink", u"false");
         }
-        out_.add(item, u"pubDate", published.isEmpty() ? updated : published);
+        // When the entry was first published, else last updated; a date that
+        // cannot be read gives way to the other.
+        const QString fromPublished = published ? rfc822FromW3c(*published) : QString();
+        const QString fromUpdated = updated ? rfc822FromW3c(*updated) : QString();
+        if ((published && fromPublished.isEmpty()) ||
+            (!published && updated && fromUpdated.isEmpty()))
+            notes_.entry(FeedMessages::noteUnreadableDates());
+        out_.add(item, u"pubDate", fromPublished.isEmpty() ? fromUpdated : fromPublished);
         for (const QString& creator : people.creators)
             out_.add(item, u"dc:creator", creator);
         if (summary && content)
@@ -687,7 +687,7 @@ private:
 class RdfConverter {
 public:
     RdfConverter(const TXmlElement& rdf, const char16_t* rssNs)
-        : rdf_(rdf), rssNs_(rssNs), notes_(QStringLiteral("item"), QStringLiteral("items")) {}
+        : rdf_(rdf), rssNs_(rssNs), notes_(false) {}
 
     TFeedConversion run() {
         const TXmlElement* channel = nullptr;
@@ -697,7 +697,7 @@ public:
         for (const TXmlElement* e : childElements(rdf_)) {
             const U16 name = localName(e->nodeName());
             if (namespaceOf(*e) != rssNs_)
-                notes_.feed(qs(e->nodeName()) + QStringLiteral(" of the feed"));
+                notes_.feed(FeedMessages::noteOfTheFeed(qs(e->nodeName())));
             else if (name == u"channel" && !channel)
                 channel = e;
             else if (name == u"image" && !image)
@@ -707,7 +707,7 @@ public:
             else if (name == u"item")
                 items.push_back(e);
             else
-                notes_.feed(qs(name) + QStringLiteral(" of the feed"));
+                notes_.feed(FeedMessages::noteOfTheFeed(qs(name)));
         }
         if (channel)
             addChannelFields(*channel);
@@ -728,12 +728,13 @@ private:
     QString date(const TXmlElement& e) {
         const QString text = rfc822FromW3c(textContent(e));
         if (text.isEmpty())
-            notes_.entry(QStringLiteral("dates that could not be read"));
+            notes_.entry(FeedMessages::noteUnreadableDates());
         return text;
     }
 
     void addChannelFields(const TXmlElement& channel) {
-        QString title, link, description, date, language, rights;
+        QString title, link, description, language, rights;
+        std::optional<U16> dateText;
         QStringList creators, subjects;
         for (const TXmlElement* e : childElements(channel)) {
             const U16 name = localName(e->nodeName());
@@ -747,7 +748,7 @@ private:
             else if (ns == rssNs_ && (name == u"image" || name == u"items" || name == u"textinput"))
                 continue; // references to the siblings, which are read there
             else if (ns == DcNs && name == u"date")
-                date = rfc822FromW3c(textContent(*e));
+                dateText = textContent(*e);
             else if (ns == DcNs && name == u"language")
                 language = text(*e);
             else if (ns == DcNs && name == u"rights")
@@ -757,8 +758,11 @@ private:
             else if (ns == DcNs && name == u"subject")
                 subjects << text(*e);
             else
-                notes_.feed(qs(e->nodeName()) + QStringLiteral(" of the channel"));
+                notes_.feed(FeedMessages::noteOfTheChannel(qs(e->nodeName())));
         }
+        const QString date = dateText ? rfc822FromW3c(*dateText) : QString();
+        if (dateText && date.isEmpty())
+            notes_.feed(FeedMessages::noteOfTheChannel(QStringLiteral("dc:date")));
         const TXmlElementPtr& out = out_.channel();
         out_.add(out, u"title", title);
         out_.add(out, u"link", link);
@@ -855,8 +859,8 @@ TFeedConversion convertRss09x(const TXmlElement& rss) {
             break;
         }
         case TEXT_NODE: {
-            const bool layout = trimmed(n->nodeValue()).empty() &&
-                                (n->previousSibling() || n->nextSibling());
+            const bool layout =
+                trimmed(n->nodeValue()).empty() && (n->previousSibling() || n->nextSibling());
             if (!layout)
                 copy = doc->createTextNode(n->nodeValue());
             break;
@@ -954,6 +958,13 @@ QString convertedFeedPath(const QString& original, int attempt) {
     if (attempt > 1)
         name += u'-' + QString::number(attempt);
     return info.dir().filePath(name + QStringLiteral(".xml"));
+}
+
+QString freeConvertedFeedPath(const QString& original) {
+    for (int attempt = 1; attempt <= MaxConvertedNames; ++attempt)
+        if (const QString path = convertedFeedPath(original, attempt); !QFileInfo::exists(path))
+            return path;
+    return {};
 }
 
 QString writeConvertedFeed(const QString& original, const QByteArray& bytes) {

@@ -73,6 +73,10 @@ TFeedConversion convertToRss2(const TXmlDocument& doc, const QUrl& feedAddress);
 // news.xml gives news-rss2.xml, then news-rss2-2.xml, news-rss2-3.xml ...
 QString convertedFeedPath(const QString& original, int attempt);
 
+// The first convertedFeedPath that names no file yet; empty when there is none
+// within the names tried.
+QString freeConvertedFeedPath(const QString& original);
+
 // Writes bytes beside original under the first convertedFeedPath that names
 // no file, whole or not at all, and never over a file that appears meanwhile;
 // returns the path written. Throws std::runtime_error("Cannot create file

@@ -129,7 +129,8 @@ TEST(FeedConvertTest, ConvertedFeedsPassTheCheckAndReadTheSameInFeedparser) {
         {"blog.atom",
          {"<title>Notes from the Allotment</title>",
           "<description>Growing things on a windy hill</description>",
-          "<link>https://allotment.example.org/</link>", "<language>en-GB</language>",
+          "<link>https://allotment.example.org/</link>",
+          "<language>en-GB</language>",
           "<copyright>&#169; 2024 Ruth Pennington</copyright>",
           "<managingEditor>ruth@allotment.example.org (Ruth Pennington)</managingEditor>",
           "<lastBuildDate>Sat, 02 Mar 2024 18:30:00 +0100</lastBuildDate>",
@@ -142,13 +143,14 @@ TEST(FeedConvertTest, ConvertedFeedsPassTheCheckAndReadTheSameInFeedparser) {
           "<guid isPermaLink=\"false\">tag:allotment.example.org,2009:post-412</guid>",
           "<pubDate>Sat, 02 Mar 2024 09:15:00 +0100</pubDate>",
           "<guid>https://allotment.example.org/2024/02/seeds</guid>",
-          "<dc:creator>Tom Hale</dc:creator>", "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"",
+          "<dc:creator>Tom Hale</dc:creator>",
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"",
           "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"",
           "<pubDate>Tue, 20 Feb 2024 21:04:11 +0000</pubDate>",
           "<description>&lt;p>Three catalogues arrived &lt;em>on the same day&lt;/em>.&lt;/p>"},
          {"feed.atom", "xmlns:atom"},
-         {"the feed's own address (link rel=\"self\"): it names the Atom feed",
-          "the feed's id", "link rel=\"replies\" (1 entry)", "contributor (1 entry)",
+         {"the feed's own address (link rel=\"self\"): it names the Atom feed", "the feed's id",
+          "link rel=\"replies\" (1 entry)", "contributor (1 entry)",
           "rights of single entries (1 entry)", "XHTML written as HTML (1 entry)"}},
         {"podcast.atom",
          {"<enclosure url=\"https://cdn.harbourlights.example.com/audio/ep42.mp3\" "
@@ -159,20 +161,18 @@ TEST(FeedConvertTest, ConvertedFeedsPassTheCheckAndReadTheSameInFeedparser) {
           "<url>https://harbourlights.example.com/favicon.ico</url>",
           "<guid isPermaLink=\"false\">urn:uuid:1225c695-cfb8-4ebb-aaaa-80da344efa6a</guid>"},
          {"xmlns:dc", "xmlns:content"},
-         {"the feed's own address (link rel=\"self\"): it names the Atom feed",
-          "the feed's id"}},
+         {"the feed's own address (link rel=\"self\"): it names the Atom feed", "the feed's id"}},
         {"github.atom",
          {"<link>https://github.com/inkwell/quill/releases</link>",
           "<link>https://github.com/inkwell/quill/releases/tag/v2.1.0</link>",
           "<link>https://github.com/inkwell/quill/releases/tag/v2.0.0</link>",
           "<description xml:base=\"https://github.com/inkwell/quill/\">&lt;p>First stable "
           "release.&lt;/p></description>",
-          "<pubDate>Thu, 11 Apr 2024 08:30:00 -0700</pubDate>",
-          "<dc:creator>mara</dc:creator>", "<language>en-US</language>"},
+          "<pubDate>Thu, 11 Apr 2024 08:30:00 -0700</pubDate>", "<dc:creator>mara</dc:creator>",
+          "<language>en-US</language>"},
          {"<author>"},
          {"the feed's id", "the feed's own address (link rel=\"self\"): it names the Atom feed",
-          "the feed has no subtitle: its title is the description",
-          "media:thumbnail (2 entries)"}},
+          "the feed has no subtitle: its title is the description", "media:thumbnail (2 entries)"}},
         {"updated-only.atom",
          {"<pubDate>Tue, 09 Jan 2024 23:59:59 +0530</pubDate>",
           "<lastBuildDate>Tue, 09 Jan 2024 23:59:59 +0530</lastBuildDate>",
@@ -181,8 +181,9 @@ TEST(FeedConvertTest, ConvertedFeedsPassTheCheckAndReadTheSameInFeedparser) {
          {},
          {"the feed's id", "the feed has no subtitle: its title is the description"}},
         {"news.rdf",
-         {"<title>F&#234;te moved to the school field</title>", "<pubDate>Tue, 05 Mar 2024 "
-                                                            "07:45:00 +0000</pubDate>",
+         {"<title>F&#234;te moved to the school field</title>",
+          "<pubDate>Tue, 05 Mar 2024 "
+          "07:45:00 +0000</pubDate>",
           "<pubDate>Mon, 04 Mar 2024 00:00:00 +0000</pubDate>",
           "<dc:creator>Margaret Oduya</dc:creator>", "<category>Events</category>",
           "<guid>http://village.example.org/2024/03/fete</guid>",
@@ -224,7 +225,8 @@ TEST(FeedConvertTest, ConvertedFeedsPassTheCheckAndReadTheSameInFeedparser) {
             file.write(written);
         }
         const QJsonObject read = compareWithFeedparser(original, converted);
-        EXPECT_GE(read.value(QStringLiteral("entries")).toInt(), 2) << read["stderr"].toString().toStdString();
+        EXPECT_GE(read.value(QStringLiteral("entries")).toInt(), 2)
+            << read["stderr"].toString().toStdString();
         EXPECT_EQ(read.value(QStringLiteral("version")).toString(), QStringLiteral("rss20"));
         EXPECT_EQ(read.value(QStringLiteral("bozo")).toString(), QString());
         EXPECT_EQ(read.value(QStringLiteral("differences")).toArray(), QJsonArray())
@@ -246,7 +248,8 @@ TEST(FeedConvertTest, RelativeLinksResolveAgainstTheFeedAddress) {
     const TFeedConversion fetched =
         convertToRss2(source.doc(), QUrl(QStringLiteral("http://site.test/blog/feed.atom")));
     const QString text = linesOf(fetched);
-    EXPECT_TRUE(text.contains(QStringLiteral("<link>http://site.test/</link>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<link>http://site.test/</link>")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<link>http://site.test/blog/posts/a.html</link>")));
     EXPECT_TRUE(text.contains(QStringLiteral("url=\"http://site.test/blog/media/a.mp3\"")));
     EXPECT_FALSE(fetched.notes.join(u'\n').contains(QStringLiteral("relative")));
@@ -270,9 +273,9 @@ TEST(FeedConvertTest, WhatCannotBeCarriedIsCountedPerKind) {
         "<content type='image/png'>iVBORw0KGgo=</content><source/></entry></feed>");
     const TFeedConversion conversion = convertToRss2(source.doc(), QUrl());
     EXPECT_EQ(conversion.notes,
-              (QStringList{"dates that could not be read (2 entries)",
-                           "source feed (2 entries)",
+              (QStringList{"source feed (2 entries)",
                            "content held at another address (content src) (1 entry)",
+                           "dates that could not be read (2 entries)",
                            "content of type image/png (1 entry)"}));
     const QString text = QString::fromStdString(xmlBytes(*conversion.feed));
     EXPECT_FALSE(text.contains(QStringLiteral("pubDate"))) << text.toStdString();
@@ -308,17 +311,18 @@ TEST(FeedConvertTest, TheNewFileGoesBesideTheOriginalUnderAFreeName) {
     write(original, "<feed/>");
     write(dir.filePath(QStringLiteral("news-rss2.xml")), "taken");
 
-    EXPECT_EQ(writeConvertedFeed(original, "second"), dir.filePath(QStringLiteral("news-rss2-2.xml")));
-    EXPECT_EQ(writeConvertedFeed(original, "third"), dir.filePath(QStringLiteral("news-rss2-3.xml")));
+    EXPECT_EQ(writeConvertedFeed(original, "second"),
+              dir.filePath(QStringLiteral("news-rss2-2.xml")));
+    EXPECT_EQ(writeConvertedFeed(original, "third"),
+              dir.filePath(QStringLiteral("news-rss2-3.xml")));
     EXPECT_EQ(readFile(original), "<feed/>");
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("news-rss2.xml"))), "taken");
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("news-rss2-2.xml"))), "second");
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("news-rss2-3.xml"))), "third");
-    const QFile::Permissions ownerGroupOther = QFile::ReadOwner | QFile::WriteOwner |
-                                               QFile::ExeOwner | QFile::ReadGroup |
-                                               QFile::WriteGroup | QFile::ExeGroup |
-                                               QFile::ReadOther | QFile::WriteOther |
-                                               QFile::ExeOther;
+    const QFile::Permissions ownerGroupOther =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+        QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+        QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("news-rss2-3.xml"))) & ownerGroupOther,
               defaultNewFilePermissions);
     // Only the three files and the original: no temporary file is left.
