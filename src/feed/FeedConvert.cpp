@@ -30,6 +30,11 @@ constexpr char16_t DcNs[] = u"http://purl.org/dc/elements/1.1/";
 constexpr char16_t ContentNs[] = u"http://purl.org/rss/1.0/modules/content/";
 constexpr char16_t XmlNs[] = u"http://www.w3.org/XML/1998/namespace";
 
+// Kinds of loss named one by one, for the feed and for its entries; a feed
+// of thousands of unknown elements gets a message one can still read, in
+// time that grows with the feed and not with its square.
+constexpr qsizetype MaxNoteKinds = 30;
+
 // A directory holding this many converted copies of one feed is a loop or a
 // mistake, not a reason to keep looking for a free name.
 constexpr int MaxConvertedNames = 1000;
@@ -296,28 +301,56 @@ public:
     // atom: the entries are an Atom feed's, else an RSS 1.0 feed's items.
     explicit Notes(bool atom) : atom_(atom) {}
     void feed(const QString& line) {
-        if (!feedLines_.contains(line))
+        if (feedLines_.contains(line))
+            return;
+        if (feedLines_.size() < MaxNoteKinds)
             feedLines_ << line;
+        else
+            moreOfTheFeed_ = true;
     }
+    // The entries that follow are the next one's.
+    void nextEntry() { ++entry_; }
+    // A loss in the current entry; each entry counts once per kind.
     void entry(const QString& what) {
-        for (auto& [name, count] : entryCounts_)
-            if (name == what) {
-                ++count;
+        for (Kind& kind : entryKinds_)
+            if (kind.name == what) {
+                count(kind);
                 return;
             }
-        entryCounts_.emplace_back(what, 1);
+        if (entryKinds_.size() < std::size_t(MaxNoteKinds))
+            count(entryKinds_.emplace_back(Kind{what}));
+        else
+            count(more_);
     }
     QStringList lines() const {
         QStringList all = feedLines_;
-        for (const auto& [name, count] : entryCounts_)
-            all << FeedMessages::noteCounted(name, count, atom_);
+        if (moreOfTheFeed_)
+            all << FeedMessages::noteOfTheFeed(FeedMessages::noteMore());
+        for (const Kind& kind : entryKinds_)
+            all << FeedMessages::noteCounted(kind.name, kind.entries, atom_);
+        if (more_.entries > 0)
+            all << FeedMessages::noteCounted(more_.name, more_.entries, atom_);
         return all;
     }
 
 private:
+    struct Kind {
+        QString name;
+        int entries = 0;
+        long lastEntry = -1;
+    };
+    void count(Kind& kind) {
+        if (kind.lastEntry != entry_)
+            ++kind.entries;
+        kind.lastEntry = entry_;
+    }
+
     bool atom_;
+    long entry_ = 0;
     QStringList feedLines_;
-    std::vector<std::pair<QString, int>> entryCounts_;
+    bool moreOfTheFeed_ = false;
+    std::vector<Kind> entryKinds_;
+    Kind more_{FeedMessages::noteMore()};
 };
 
 // The RSS 2.0 document as it is built.
@@ -578,6 +611,7 @@ private:
 
     void addItem(const TXmlElement& entry, const std::vector<const TXmlElement*>& feedAuthors,
                  bool& relativeLinks) {
+        notes_.nextEntry();
         QString title, link, id;
         std::optional<U16> published, updated;
         const TXmlElement* enclosure = nullptr;
@@ -789,6 +823,7 @@ private:
     }
 
     void addItem(const TXmlElement& item) {
+        notes_.nextEntry();
         QString title, link, description, content, date;
         QStringList creators, subjects;
         for (const TXmlElement* e : childElements(item)) {

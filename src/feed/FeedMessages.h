@@ -102,6 +102,9 @@ inline QString noteEntryRights() {
 inline QString noteSourceFeed() {
     return QStringLiteral("source feed");
 }
+inline QString noteMore() {
+    return QStringLiteral("further elements");
+}
 // A note on entries of an Atom feed, or items of an RSS 1.0 one, with their number.
 inline QString noteCounted(const QString& note, int count, bool atom) {
     const QString unit = atom ? (count == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))

@@ -284,6 +284,26 @@ TEST(FeedConvertTest, WhatCannotBeCarriedIsCountedPerKind) {
     EXPECT_FALSE(convertToRss2(Source("<html/>").doc(), QUrl()).feed);
 }
 
+// An entry counts once per kind, and a feed full of elements of its own gets
+// a message of bounded length.
+TEST(FeedConvertTest, NotesCountEntriesAndStayShort) {
+    QByteArray atom = "<feed xmlns='http://www.w3.org/2005/Atom' xmlns:x='urn:x'><title>T</title>"
+                      "<subtitle>S</subtitle><link href='http://t.test/'/>"
+                      "<entry><title>A</title><contributor><name>a</name></contributor>"
+                      "<contributor><name>b</name></contributor></entry>";
+    for (int i = 0; i < 500; ++i)
+        atom += "<x:f" + QByteArray::number(i) + "/><entry><title>E</title><x:e" +
+                QByteArray::number(i) + "/></entry>";
+    atom += "</feed>";
+    const TFeedConversion conversion = convertToRss2(Source(atom).doc(), QUrl());
+    ASSERT_EQ(conversion.notes.size(), 30 + 1 + 30 + 1);
+    EXPECT_EQ(conversion.notes[0], "x:f0 of the feed");
+    EXPECT_EQ(conversion.notes[30], "further elements of the feed");
+    EXPECT_EQ(conversion.notes[31], "contributor (1 entry)");
+    EXPECT_EQ(conversion.notes[32], "x:e0 (1 entry)");
+    EXPECT_EQ(conversion.notes.back(), "further elements (471 entries)");
+}
+
 TEST(FeedConvertTest, TheNewFileGoesBesideTheOriginalUnderAFreeName) {
     const struct {
         const char* original;
