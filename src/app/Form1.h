@@ -30,6 +30,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -302,6 +303,16 @@ public:
     void FileCopy(const QString& Source, const QString& Destination);
     void UndoBtnClick();
     bool ValidTagsInFile(const QString& Path);
+
+    // ---- Feed conversion (feed/Form1FeedConvert.cpp)
+    // A file the feed check refused that is a feed of another kind (Atom,
+    // RSS 1.0, older RSS): asks whether to convert it to RSS 2.0; Yes writes
+    // a new file beside original, opens it as Open or the download would and
+    // says what could not be carried over. address: where the bytes were
+    // downloaded from, the base of relative links; empty for a local file.
+    // False, with nothing done, for no such feed or the answer No.
+    bool offerFeedConversion(const QString& original, const QByteArray& bytes, const QUrl& address,
+                             bool withCaptureMode);
 
     // ---- Feed check (feed/Form1FeedCheck.cpp)
     // Checks the feed document and lists the findings, or says there are none.

@@ -59,6 +59,13 @@ void TForm1::MPOpenClick() {
                             QFileInfo(FeedFilePath).absolutePath(), QString(), QString()});
     if (!chosen)
         return;
+    // A feed of another kind may be converted instead: the chosen file stays
+    // as it is, and the new one is opened.
+    if (QFile file(*chosen); file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (!hasFeedTags(bytes) && offerFeedConversion(*chosen, bytes, QUrl(), true))
+            return;
+    }
     // The check may put the chosen file's backup in place of its ".xml"
     // namesake, which for a chosen news.rss is the open news.xml. A refused
     // Open gives the open feed's file back as it was.

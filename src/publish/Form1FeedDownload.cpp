@@ -106,7 +106,9 @@ void TForm1::HttpFileRequestDone(THttpClient*, THttpRequest, quint16 Error) {
     // The downloaded text alone is judged: a backup beside the target belongs
     // to an earlier download and must not pass for this one.
     if (!hasFeedTags(bytes)) {
-        dialogs().showMessage(AppMessages::notProperlyFormatted());
+        // A feed of another kind may become an RSS 2.0 file beside the target.
+        if (!offerFeedConversion(target, bytes, QUrl(HttpFile.URL), false))
+            dialogs().showMessage(AppMessages::notProperlyFormatted());
         return;
     }
     writeFileAtomically(target, bytes, FeedMessages::cannotCreateFile(target));
