@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TCapturedTopic& t :
          advancedHeadlines(page, address, QStringLiteral("hl"), QStringLiteral("syn")))
         if (t.Headline.trimmed().isEmpty() || hasControl(t.Headline) || !isWeb(t.Link) ||
-            hasControl(t.Link) || !page.contains(t.Synopsis))
+            hasControl(t.Link))
             std::abort();
     return 0;
 }

@@ -198,17 +198,48 @@ std::optional<TWebAddress> linkOf(const THtmlToken& anchor, const std::optional<
     return parseWebAddress(*href, base ? &*base : nullptr);
 }
 
-// The contents of the element that starts at token `at`: from the end of its
-// start tag to its matching end tag, or to `limit` when it has none.
+// An address written into HTML, in a value of any quoting.
+QString escapedForAttribute(const std::string& address) {
+    QString out;
+    for (const char c : address) {
+        switch (c) {
+        case '&':
+            out += u"&amp;";
+            break;
+        case '"':
+            out += u"&quot;";
+            break;
+        case '\'':
+            out += u"&#39;";
+            break;
+        case '<':
+            out += u"&lt;";
+            break;
+        case '>':
+            out += u"&gt;";
+            break;
+        default:
+            out += QLatin1Char(c);
+        }
+    }
+    return out;
+}
+
+// The contents of the element that starts at shown token `shownAt`: from the
+// end of its start tag to its matching end tag, or to `limit` when it has
+// none. Its markup stays as written, but every href and src that names a web
+// address is written out in full, so that readers of the feed, who do not
+// know the page, can follow it.
 QString contentsOf(const QString& page, const PageAnchors& parsed, std::size_t shownAt,
-                   std::size_t limit) {
+                   std::size_t limit, const std::optional<TWebAddress>& base) {
     const THtmlToken& element = parsed.tokens[parsed.shown[shownAt]];
     if (isVoidElement(element.name))
         return {};
     std::size_t end = limit;
+    std::size_t last = shownAt + 1; // the first shown token past the contents
     int depth = 0;
-    for (std::size_t k = shownAt + 1; k < parsed.shown.size(); ++k) {
-        const THtmlToken& t = parsed.tokens[parsed.shown[k]];
+    for (; last < parsed.shown.size(); ++last) {
+        const THtmlToken& t = parsed.tokens[parsed.shown[last]];
         if (t.begin >= limit)
             break;
         if (t.name != element.name || t.kind == THtmlTokenKind::RawText ||
@@ -221,8 +252,29 @@ QString contentsOf(const QString& page, const PageAnchors& parsed, std::size_t s
             break;
         }
     }
-    const auto begin = static_cast<qsizetype>(element.end);
-    return page.mid(begin, std::max<qsizetype>(0, static_cast<qsizetype>(end) - begin)).trimmed();
+    QString out;
+    std::size_t copied = element.end;
+    for (std::size_t k = shownAt + 1; k < last; ++k) {
+        const THtmlToken& t = parsed.tokens[parsed.shown[k]];
+        if (t.kind != THtmlTokenKind::StartTag)
+            continue;
+        for (const THtmlAttribute& a : t.attributes) {
+            if ((a.name != u"href" && a.name != u"src") || a.valueEnd <= a.valueBegin ||
+                a.valueBegin < copied || a.valueEnd > end)
+                continue;
+            const auto address = parseWebAddress(a.value, base ? &*base : nullptr);
+            if (!address)
+                continue;
+            out += QStringView(page).sliced(static_cast<qsizetype>(copied),
+                                            static_cast<qsizetype>(a.valueBegin - copied));
+            out += escapedForAttribute(address->href());
+            copied = a.valueEnd;
+        }
+    }
+    if (end > copied)
+        out += QStringView(page).sliced(static_cast<qsizetype>(copied),
+                                        static_cast<qsizetype>(end - copied));
+    return out.trimmed();
 }
 
 } // namespace
@@ -289,7 +341,7 @@ TCapturedTopics advancedHeadlines(const QString& page, const QString& address,
         for (std::size_t k = shownAt[h] + 1; k < next; ++k) {
             const THtmlToken& t = parsed.tokens[parsed.shown[k]];
             if (t.kind == THtmlTokenKind::StartTag && hasClasses(t, synopsisClasses)) {
-                synopsis = contentsOf(page, parsed, k, limit);
+                synopsis = contentsOf(page, parsed, k, limit, base);
                 break;
             }
         }

@@ -47,7 +47,8 @@ TCapturedTopics basicHeadlines(const QString& page, const QString& address);
 // blank, makes no topic), and its synopsis the contents of the first
 // element with the classes of `synopsisClass` that starts after the anchor
 // and before the next headline anchor, as written in the page (markup kept,
-// white space at both ends trimmed); empty when there is none there. An
-// empty headline class finds nothing.
+// white space at both ends trimmed), except that an href or src in it that
+// leads to a web address is written as the full address; empty when there
+// is none there. An empty headline class finds nothing.
 TCapturedTopics advancedHeadlines(const QString& page, const QString& address,
                                   const QString& headlineClass, const QString& synopsisClass);

@@ -201,12 +201,16 @@ private:
                     if (close == npos)
                         return dropUnfinishedTag(lt);
                     attribute.value = attributeText(page_.substr(i, close - i));
+                    attribute.valueBegin = i;
+                    attribute.valueEnd = close;
                     i = close + 1;
                 } else if (page_[i] != u'>') {
                     const std::size_t start = i;
                     while (i < n && !isTagSpace(page_[i]) && page_[i] != u'>')
                         ++i;
                     attribute.value = attributeText(page_.substr(start, i - start));
+                    attribute.valueBegin = start;
+                    attribute.valueEnd = i;
                 }
             }
             const bool duplicate =

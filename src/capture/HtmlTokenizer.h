@@ -19,6 +19,10 @@
 struct THtmlAttribute {
     std::u16string name;  // lower-case ASCII letters
     std::u16string value; // references decoded
+    // Where the value stands in the page as written, quotes not included;
+    // an empty range for an attribute written without a value.
+    std::size_t valueBegin = 0;
+    std::size_t valueEnd = 0;
 };
 
 enum class THtmlTokenKind {

@@ -278,6 +278,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "<b>bold</b> &amp; more\n</div><div>after</div>",
                  {topic("One", "http://site.test/1",
                         "<div>Inner</div> and <b>bold</b> &amp; more")}},
+        ModeCase{"AddressesInTheSynopsisWrittenInFull",
+                 "<a class=hl href=/1>One</a><div class=syn><a href=\"more.html?a=1&amp;b\">More</a>"
+                 "<img src='/i/p x.png' alt=''> <a href=//e.test/>E</a> <a href=\"#n\">N</a> "
+                 "<a href=\"javascript:go()\">J</a> <a href=\"mailto:a@e.test\">M</a></div>",
+                 {topic("One", "http://site.test/1",
+                        "<a href=\"http://site.test/news/more.html?a=1&amp;b\">More</a>"
+                        "<img src='http://site.test/i/p%20x.png' alt=''> "
+                        "<a href=http://e.test/>E</a> "
+                        "<a href=\"http://site.test/news/index.html#n\">N</a> "
+                        "<a href=\"javascript:go()\">J</a> <a href=\"mailto:a@e.test\">M</a>")}},
         ModeCase{"HeadlineTextDecodedAndCollapsed",
                  "<a class=hl href=/c>\n Caf&eacute;&nbsp;<em>news</em>\n</a>",
                  {topic("Café news", "http://site.test/c")}},
@@ -415,7 +425,9 @@ TEST(CaptureOddPages, BothModesEndAndKeepTheirPromises) {
             EXPECT_FALSE(hasControl(t.Headline));
             EXPECT_FALSE(hasLoneSurrogate(t.Headline));
             EXPECT_TRUE(isStorableAddress(t.Link)) << t.Link.toStdString();
-            EXPECT_TRUE(page.contains(t.Synopsis));
+            // Only the addresses in it are rewritten.
+            if (!t.Synopsis.contains(u"href") && !t.Synopsis.contains(u"src"))
+                EXPECT_TRUE(page.contains(t.Synopsis));
         }
     }
 }
