@@ -46,6 +46,50 @@ Content contentOf(View name) {
     return Content::Markup;
 }
 
+// Whether "</name" or "<name" at `at` (the name starting at `nameAt`) is
+// followed by what ends a tag name: white space, "/" or ">".
+bool isTagNamed(View text, std::size_t nameAt, View lowerName) {
+    const std::size_t after = nameAt + lowerName.size();
+    return startsWithNoCase(text, nameAt, lowerName) &&
+           (after >= text.size() || isTagSpace(text[after]) || text[after] == u'/' ||
+            text[after] == u'>');
+}
+
+// Where the script text that starts at `from` ends: at the "</script" that
+// closes it. Inside "<!--" a "<script" opens a nested part in which
+// "</script" does not close the element, until "</script" or "-->" ends
+// that part, as browsers read old pages that hide scripts in comments.
+std::size_t scriptEnd(View text, std::size_t from) {
+    enum class State { Data, Escaped, DoubleEscaped } state = State::Data;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text.substr(i, 3) == u"-->") {
+            if (state != State::Data)
+                state = State::Data;
+            i += 2;
+            continue;
+        }
+        if (text[i] != u'<')
+            continue;
+        if (state == State::Data) {
+            if (text.substr(i, 4) == u"<!--") {
+                state = State::Escaped;
+                // The "--" of "<!--" may also begin its "-->".
+                i += 1;
+            } else if (text.substr(i, 2) == u"</" && isTagNamed(text, i + 2, u"script")) {
+                return i;
+            }
+        } else if (state == State::Escaped) {
+            if (text.substr(i, 2) == u"</" && isTagNamed(text, i + 2, u"script"))
+                return i;
+            if (isTagNamed(text, i + 1, u"script"))
+                state = State::DoubleEscaped;
+        } else if (text.substr(i, 2) == u"</" && isTagNamed(text, i + 2, u"script")) {
+            state = State::Escaped;
+        }
+    }
+    return text.size();
+}
+
 class Tokenizer {
 public:
     explicit Tokenizer(View page) : page_(page) {}
@@ -246,13 +290,12 @@ private:
     void readRawText(const std::u16string& name, Content content) {
         const std::size_t start = pos_;
         std::size_t end = page_.size();
-        if (content != Content::PlainText) {
+        if (name == u"script") {
+            end = scriptEnd(page_, start);
+        } else if (content != Content::PlainText) {
             for (std::size_t at = page_.find(u"</", start); at != npos;
                  at = page_.find(u"</", at + 2)) {
-                const std::size_t after = at + 2 + name.size();
-                if (startsWithNoCase(page_, at + 2, name) &&
-                    (after >= page_.size() || isTagSpace(page_[after]) || page_[after] == u'/' ||
-                     page_[after] == u'>')) {
+                if (isTagNamed(page_, at + 2, name)) {
                     end = at;
                     break;
                 }

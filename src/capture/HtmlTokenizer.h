@@ -7,9 +7,8 @@
 // as raw text, so markup inside them is no markup.
 //
 // Plain C++, no state. Any text is accepted; nothing is ever rejected.
-// Left out, as pages rarely depend on them: the escaped states of script
-// text ("<!--" holding "<script>" inside a script), and the CDATA sections of
-// SVG and MathML, which are read as the comments HTML makes of them.
+// Left out, as pages rarely depend on it: the CDATA sections of SVG and
+// MathML, which are read as the comments HTML makes of them.
 
 #include <cstddef>
 #include <string>
