@@ -3,6 +3,7 @@
 #include "capture/HtmlCharRefs.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -193,14 +194,20 @@ private:
             pos_ = from + 2;
             return;
         }
-        const std::size_t close = page_.find(u"-->", from);
-        const std::size_t bang = page_.find(u"--!>", from);
-        if (close == npos && bang == npos)
-            pos_ = page_.size();
-        else if (bang < close)
-            pos_ = bang + 4;
-        else
-            pos_ = close + 3;
+        // One pass over the "--"s, so that a page of many comments is read
+        // in time proportional to its length.
+        for (std::size_t dashes = page_.find(u"--", from); dashes != npos;
+             dashes = page_.find(u"--", dashes + 1)) {
+            if (page_.substr(dashes + 2, 1) == u">") {
+                pos_ = dashes + 3;
+                return;
+            }
+            if (page_.substr(dashes + 2, 2) == u"!>") {
+                pos_ = dashes + 4;
+                return;
+            }
+        }
+        pos_ = page_.size();
     }
 
     void readTag(std::size_t lt, std::size_t nameStart, bool endTag) {
@@ -209,6 +216,9 @@ private:
         token.begin = lt;
         std::size_t i = nameStart;
         const std::size_t n = page_.size();
+        // The first of two attributes of one name counts; a set keeps a tag
+        // of very many attributes linear.
+        std::unordered_set<std::u16string> names;
         while (i < n && !isTagSpace(page_[i]) && page_[i] != u'/' && page_[i] != u'>') {
             token.name += page_[i] == 0 ? u'\xFFFD' : lowerAscii(page_[i]);
             ++i;
@@ -257,10 +267,7 @@ private:
                     attribute.valueEnd = i;
                 }
             }
-            const bool duplicate =
-                std::any_of(token.attributes.begin(), token.attributes.end(),
-                            [&](const THtmlAttribute& a) { return a.name == attribute.name; });
-            if (!duplicate)
+            if (names.insert(attribute.name).second)
                 token.attributes.push_back(std::move(attribute));
         }
         // i stands on the ">".

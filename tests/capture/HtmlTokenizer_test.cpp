@@ -194,6 +194,27 @@ TEST(HtmlTokenNul, DroppedInTextReplacedInValues) {
     EXPECT_EQ(dump(std::string("a\0b<a title=\"\0\">", 16)), "\"ab\"<a title=\uFFFD>");
 }
 
+// Pages built to make a careless reader search the rest of the page again
+// and again: each must still be read in one pass (they would take minutes
+// otherwise).
+TEST(HtmlTokenLongPages, ManyCommentsAndAttributesStayLinear) {
+    std::u16string comments;
+    for (int i = 0; i < 200000; ++i)
+        comments += u"<!--c-->";
+    comments += u"<a href=x>";
+    EXPECT_EQ(tokenizeHtml(comments).size(), 1u);
+
+    std::u16string attributes = u"<a";
+    for (int i = 0; i < 200000; ++i)
+        attributes += u" a" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                      std::u16string(1, static_cast<char16_t>(0x4E00 + i / 26));
+    attributes += u" aa\u4E00=second>"; // the first attribute again
+    const auto tokens = tokenizeHtml(attributes);
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].attributes.size(), 200000u);
+    EXPECT_EQ(tokens[0].attributes[0].value, u"");
+}
+
 TEST(HtmlTokenPositions, CoverTheirSourceText) {
     const std::u16string page = u"ab<a href='x'>c</a>";
     const auto tokens = tokenizeHtml(page);
