@@ -39,6 +39,14 @@ bool isShownRawText(View name) {
     return name == u"xmp" || name == u"plaintext";
 }
 
+// Tags that start or end a table cell, so that an anchor a cell left open
+// goes no further, as browsers keep it within its cell.
+bool isTablePart(View name) {
+    static constexpr View names[] = {u"caption", u"table", u"tbody", u"td",
+                                     u"tfoot",   u"th",    u"thead", u"tr"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
 bool isVoidElement(View name) {
     static constexpr View names[] = {u"area", u"base",  u"br",     u"col",  u"embed",
                                      u"hr",   u"img",   u"input",  u"link", u"meta",
@@ -148,7 +156,9 @@ PageAnchors readAnchors(const QString& page) {
     PageAnchors result;
     result.tokens = tokenizeHtml(viewOf(page));
     int templateDepth = 0;
+    int tableDepth = 0;
     Anchor* open = nullptr;
+    int openTableDepth = 0; // the tables the open anchor stands in
     for (std::size_t i = 0; i < result.tokens.size(); ++i) {
         const THtmlToken& t = result.tokens[i];
         const bool start = t.kind == THtmlTokenKind::StartTag;
@@ -162,10 +172,13 @@ PageAnchors readAnchors(const QString& page) {
         result.shown.push_back(i);
         if (start && t.name == u"base" && !result.baseHref)
             result.baseHref = t.attribute(u"href");
+        if (t.name == u"table" && (start || end))
+            tableDepth = std::max(0, tableDepth + (start ? 1 : -1));
         if (t.name == u"a" && (start || end)) {
             if (start) {
                 result.anchors.push_back({i, {}});
                 open = &result.anchors.back();
+                openTableDepth = tableDepth;
             } else {
                 open = nullptr;
             }
@@ -173,6 +186,13 @@ PageAnchors readAnchors(const QString& page) {
         }
         if (!open)
             continue;
+        // A cell ends what was left open in it, but not an anchor that holds
+        // the whole table.
+        if (openTableDepth > 0 && (start || end) && isTablePart(t.name) &&
+            tableDepth + (end && t.name == u"table" ? 1 : 0) == openTableDepth) {
+            open = nullptr;
+            continue;
+        }
         if (t.kind == THtmlTokenKind::Text ||
             (t.kind == THtmlTokenKind::RawText && isShownRawText(t.name)))
             open->text += t.text;

@@ -162,6 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"AnUnclosedAnchorEndsAtTheNext",
                  "<li><a href=\"/1\">One</li><li><a href=\"/2\">Two</li>",
                  {topic("One", "http://site.test/1"), topic("Two", "http://site.test/2")}},
+        ModeCase{"AnAnchorLeftOpenInACellEndsWithIt",
+                 "<table><tr><td><a href=\"/1\">One<td>Not one</td></tr><tr><td><a href=\"/2\">Two"
+                 "</table>After",
+                 {topic("One", "http://site.test/1"), topic("Two", "http://site.test/2")}},
+        ModeCase{"AnAnchorHoldingATableKeepsItsCells",
+                 "<a href=\"/t\"><table><tr><td>Left<td>Right</table></a>",
+                 {topic("Left Right", "http://site.test/t")}},
         ModeCase{"AstralLettersKept", "<a href=\"/e\">Smile \xF0\x9F\x99\x82</a>",
                  {topic("Smile \xF0\x9F\x99\x82", "http://site.test/e")}}),
     caseName);
