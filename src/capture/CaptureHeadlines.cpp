@@ -15,22 +15,23 @@ namespace {
 using View = std::u16string_view;
 
 View viewOf(const QString& text) {
-    return View(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return View(reinterpret_cast<const char16_t*>(text.utf16()),
+                static_cast<std::size_t>(text.size()));
 }
 
 QString qstringOf(View text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 // Elements whose edges a browser shows as a line break; in a headline they
 // part words like a space.
 bool breaksText(View name) {
     static constexpr View names[] = {
-        u"address", u"article", u"aside", u"blockquote", u"br",      u"dd",     u"div",
-        u"dl",      u"dt",      u"figcaption", u"figure", u"footer", u"h1",     u"h2",
-        u"h3",      u"h4",      u"h5",      u"h6",      u"header",  u"hr",     u"li",
-        u"main",    u"nav",     u"ol",      u"p",       u"pre",     u"section", u"table",
-        u"td",      u"th",      u"tr",      u"ul"};
+        u"address", u"article",    u"aside",   u"blockquote", u"br", u"dd",   u"div", u"dl",
+        u"dt",      u"figcaption", u"figure",  u"footer",     u"h1", u"h2",   u"h3",  u"h4",
+        u"h5",      u"h6",         u"header",  u"hr",         u"li", u"main", u"nav", u"ol",
+        u"p",       u"pre",        u"section", u"table",      u"td", u"th",   u"tr",  u"ul"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -48,9 +49,8 @@ bool isTablePart(View name) {
 }
 
 bool isVoidElement(View name) {
-    static constexpr View names[] = {u"area", u"base",  u"br",     u"col",  u"embed",
-                                     u"hr",   u"img",   u"input",  u"link", u"meta",
-                                     u"source", u"track", u"wbr"};
+    static constexpr View names[] = {u"area",  u"base", u"br",   u"col",    u"embed", u"hr", u"img",
+                                     u"input", u"link", u"meta", u"source", u"track", u"wbr"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -60,14 +60,12 @@ bool isAsciiSpace(char16_t c) {
 
 // Characters that show nothing: a headline of these alone is blank.
 bool isInvisible(char16_t c) {
-    return c == 0x00AD || c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 ||
-           c == 0xFEFF;
+    return c == 0x00AD || c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF;
 }
 
 // Characters an XML document cannot hold, and the invisible C1 controls.
 bool isUnstorable(char16_t c) {
-    return (c < 0x20 && !isAsciiSpace(c)) || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE ||
-           c == 0xFFFF;
+    return (c < 0x20 && !isAsciiSpace(c)) || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
 }
 
 bool isHighSurrogate(char16_t c) {
@@ -211,7 +209,8 @@ std::optional<TWebAddress> baseOf(const PageAnchors& page,
     return pageAddress;
 }
 
-std::optional<TWebAddress> linkOf(const THtmlToken& anchor, const std::optional<TWebAddress>& base) {
+std::optional<TWebAddress> linkOf(const THtmlToken& anchor,
+                                  const std::optional<TWebAddress>& base) {
     const std::u16string* href = anchor.attribute(u"href");
     if (!href)
         return std::nullopt;
@@ -354,9 +353,8 @@ TCapturedTopics advancedHeadlines(const QString& page, const QString& address,
         if (!link || headline.isEmpty())
             continue;
         const std::size_t next = h + 1 < headlines.size() ? shownAt[h + 1] : parsed.shown.size();
-        const std::size_t limit = h + 1 < headlines.size()
-                                      ? parsed.tokens[parsed.shown[next]].begin
-                                      : static_cast<std::size_t>(page.size());
+        const std::size_t limit = h + 1 < headlines.size() ? parsed.tokens[parsed.shown[next]].begin
+                                                           : static_cast<std::size_t>(page.size());
         QString synopsis;
         for (std::size_t k = shownAt[h] + 1; k < next; ++k) {
             const THtmlToken& t = parsed.tokens[parsed.shown[k]];

@@ -13,12 +13,12 @@
 //
 // A headline is the link's text: the text inside the anchor up to its </a>
 // (or the next <a>, the end of the table cell it was left open in, or the
-// end of the page), image alt text not included, a
-// <br> or the edge of a block element counting as a space, every run of
-// white space (the no-break space included) made one space, and spaces and
-// invisible characters (zero-width spaces, joiners, soft hyphens) trimmed
-// at both ends. Characters an XML document cannot hold are dropped. A
-// headline with nothing left is blank.
+// end of the page), image alt text not included, a <br> or the edge of a
+// block element counting as a space, every run of white space (the no-break
+// space included) made one space, and spaces and invisible characters
+// (zero-width spaces, joiners, soft hyphens) trimmed at both ends.
+// Characters an XML document cannot hold are dropped. A headline with
+// nothing left is blank.
 
 #include <QList>
 #include <QString>

@@ -54,8 +54,9 @@ void appendCodePoint(std::u16string& out, char32_t c) {
 }
 
 const NamedRef* findNamed(std::u16string_view name) {
-    const auto it = std::lower_bound(std::begin(namedRefs), std::end(namedRefs), name,
-                                     [](const NamedRef& r, std::u16string_view n) { return r.name < n; });
+    const auto it =
+        std::lower_bound(std::begin(namedRefs), std::end(namedRefs), name,
+                         [](const NamedRef& r, std::u16string_view n) { return r.name < n; });
     return it != std::end(namedRefs) && it->name == name ? it : nullptr;
 }
 

@@ -36,7 +36,7 @@ enum class Content { Markup, RawText, RcData, PlainText };
 
 Content contentOf(View name) {
     // Scripting is on in a browser, so noscript holds raw text.
-    static constexpr View raw[] = {u"script", u"style",    u"xmp",     u"iframe",
+    static constexpr View raw[] = {u"script",  u"style",    u"xmp",     u"iframe",
                                    u"noembed", u"noframes", u"noscript"};
     if (std::find(std::begin(raw), std::end(raw), name) != std::end(raw))
         return Content::RawText;

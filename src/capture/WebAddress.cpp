@@ -299,7 +299,8 @@ bool endsInANumber(std::string_view host) {
         parts.pop_back();
     }
     const std::string_view last = parts.back();
-    if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!last.empty() &&
+        std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true;
     return ipv4Number(last).has_value() && last.size() >= 2 && last[0] == '0' &&
            (last[1] == 'x' || last[1] == 'X');
@@ -366,7 +367,8 @@ std::optional<std::string> parseHost(const Chars& input) {
     }
     const Chars domain = percentDecodedUtf8(input);
     std::string ascii;
-    const bool isAscii = std::all_of(domain.begin(), domain.end(), [](char32_t c) { return c < 0x80; });
+    const bool isAscii =
+        std::all_of(domain.begin(), domain.end(), [](char32_t c) { return c < 0x80; });
     if (isAscii) {
         for (const char32_t c : domain)
             ascii += static_cast<char>(lowerAscii(c));

@@ -53,9 +53,10 @@ TEST_P(CaptureBasicMode, TakesTheLinksABrowserFollows) {
 INSTANTIATE_TEST_SUITE_P(
     Links, CaptureBasicMode,
     ::testing::Values(
-        ModeCase{"AbsoluteLinks",
-                 R"(<a href="http://e.test/a.html">First</a> <a href='https://e.test/b'>Second</a>)",
-                 {topic("First", "http://e.test/a.html"), topic("Second", "https://e.test/b")}},
+        ModeCase{
+            "AbsoluteLinks",
+            R"(<a href="http://e.test/a.html">First</a> <a href='https://e.test/b'>Second</a>)",
+            {topic("First", "http://e.test/a.html"), topic("Second", "https://e.test/b")}},
         ModeCase{"RelativeLinksResolveAgainstThePage",
                  R"(<a href="storm.html">Storm</a><a href="/sport/">Sport</a>)"
                  R"(<a href="../world/x.html">World</a><a href=//cdn.test/v>Video</a>)",
@@ -63,16 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
                   topic("Sport", "http://site.test/sport/"),
                   topic("World", "http://site.test/world/x.html"),
                   topic("Video", "http://cdn.test/v")}},
-        ModeCase{"QuotesAndSpacesAreNotPartOfTheLink",
-                 "<a href=\" http://e.test/a b \">Spaced</a><a href=\"\t\nhttp://e.test/c\">Tab</a>",
-                 {topic("Spaced", "http://e.test/a%20b"), topic("Tab", "http://e.test/c")}},
+        ModeCase{
+            "QuotesAndSpacesAreNotPartOfTheLink",
+            "<a href=\" http://e.test/a b \">Spaced</a><a href=\"\t\nhttp://e.test/c\">Tab</a>",
+            {topic("Spaced", "http://e.test/a%20b"), topic("Tab", "http://e.test/c")}},
         ModeCase{"AQueryHoldingAnAddressStaysRelative",
                  R"(<a href="/idnits?url=https://x.test/d.txt">Check</a>)",
                  {topic("Check", "http://site.test/idnits?url=https://x.test/d.txt")}},
         ModeCase{"ReferencesInTheLinkAreDecodedOnce",
                  R"(<a href="/p?a=1&amp;b=2&copy=3">Paged</a>)",
                  {topic("Paged", "http://site.test/p?a=1&b=2&copy=3")}},
-        ModeCase{"CapitalsInSchemeAndHost", R"(<A HREF="HTTP://E.TEST/Story">Caps</A>)",
+        ModeCase{"CapitalsInSchemeAndHost",
+                 R"(<A HREF="HTTP://E.TEST/Story">Caps</A>)",
                  {topic("Caps", "http://e.test/Story")}},
         ModeCase{"OnlyWebSchemes",
                  R"(<a href="javascript:void 0">Menu</a><a href="mailto:a@e.test">Mail</a>)"
@@ -126,11 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<noscript><a href=\"/n\">Noscript story</a></noscript>"
                  "<a href=\"/real\">Real story</a>",
                  {topic("Real story", "http://site.test/real")}},
-        ModeCase{"CommentsTemplatesTitlesAndTextareasHoldNoLinks",
-                 "<!-- <a href=\"/old\">Old</a> --><!--><a href=\"/after\">After</a>"
-                 "<template><a href=\"/t\">Template</a></template>"
-                 "<title><a href=\"/ti\">Title</a></title><textarea><a href=\"/x\">X</a></textarea>",
-                 {topic("After", "http://site.test/after")}},
+        ModeCase{
+            "CommentsTemplatesTitlesAndTextareasHoldNoLinks",
+            "<!-- <a href=\"/old\">Old</a> --><!--><a href=\"/after\">After</a>"
+            "<template><a href=\"/t\">Template</a></template>"
+            "<title><a href=\"/ti\">Title</a></title><textarea><a href=\"/x\">X</a></textarea>",
+            {topic("After", "http://site.test/after")}},
         ModeCase{"ScriptInsideALinkIsNoText",
                  "<a href=\"/s\"><script>var x = 1;</script>Story<style>.a{}</style></a>",
                  {topic("Story", "http://site.test/s")}}),
@@ -147,17 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"TextOfTheWholeAnchorWithWhiteSpaceCollapsed",
                  "<a href=\"/b\">\n  <b>Big</b> news<br>today\n  <span>at&#9;noon</span></a>",
                  {topic("Big news today at noon", "http://site.test/b")}},
-        ModeCase{"BlockEdgesPartWords", "<a href=\"/d\"><h2>Title</h2><p>Teaser</p></a>",
+        ModeCase{"BlockEdgesPartWords",
+                 "<a href=\"/d\"><h2>Title</h2><p>Teaser</p></a>",
                  {topic("Title Teaser", "http://site.test/d")}},
-        ModeCase{"InlineEdgesDoNot", "<a href=\"/i\">Un<b>break</b>able</a>",
+        ModeCase{"InlineEdgesDoNot",
+                 "<a href=\"/i\">Un<b>break</b>able</a>",
                  {topic("Unbreakable", "http://site.test/i")}},
         ModeCase{"BlankHeadlinesAreDropped",
                  "<a href=\"/1\">   </a><a href=\"/2\">&nbsp;\t</a><a href=\"/3\">&#8203;</a>"
                  "<a href=\"/4\"><img src=\"x.png\" alt=\"Picture\"></a>",
                  {}},
-        ModeCase{"InvisibleCharactersTrimmed", "<a href=\"/z\">&#8203;News&#xFEFF; </a>",
+        ModeCase{"InvisibleCharactersTrimmed",
+                 "<a href=\"/z\">&#8203;News&#xFEFF; </a>",
                  {topic("News", "http://site.test/z")}},
-        ModeCase{"UnstorableCharactersDropped", "<a href=\"/u\">A&#1;B&#x7F;C&#xFFFF;</a>",
+        ModeCase{"UnstorableCharactersDropped",
+                 "<a href=\"/u\">A&#1;B&#x7F;C&#xFFFF;</a>",
                  {topic("ABC", "http://site.test/u")}},
         ModeCase{"AnUnclosedAnchorEndsAtTheNext",
                  "<li><a href=\"/1\">One</li><li><a href=\"/2\">Two</li>",
@@ -169,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"AnAnchorHoldingATableKeepsItsCells",
                  "<a href=\"/t\"><table><tr><td>Left<td>Right</table></a>",
                  {topic("Left Right", "http://site.test/t")}},
-        ModeCase{"AstralLettersKept", "<a href=\"/e\">Smile \xF0\x9F\x99\x82</a>",
+        ModeCase{"AstralLettersKept",
+                 "<a href=\"/e\">Smile \xF0\x9F\x99\x82</a>",
                  {topic("Smile \xF0\x9F\x99\x82", "http://site.test/e")}}),
     caseName);
 
@@ -180,11 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "<a href=\"/s\">Storm</a><a href=\"http://site.test/s\">More</a>"
                  "<a href=\"../s\">Again</a><a href=\"/t\">Other</a>",
                  {topic("Storm", "http://site.test/s"), topic("Other", "http://site.test/t")}},
-        ModeCase{"AnImageLinkFirstTakesTheTextOfTheNext",
-                 "<a href=\"/s1\"><img src=\"s1.jpg\" alt=\"\"></a><a href=\"/s2\">Second</a>"
-                 "<h3><a href=\"/s1\">First story</a></h3>",
-                 {topic("First story", "http://site.test/s1"),
-                  topic("Second", "http://site.test/s2")}},
+        ModeCase{
+            "AnImageLinkFirstTakesTheTextOfTheNext",
+            "<a href=\"/s1\"><img src=\"s1.jpg\" alt=\"\"></a><a href=\"/s2\">Second</a>"
+            "<h3><a href=\"/s1\">First story</a></h3>",
+            {topic("First story", "http://site.test/s1"), topic("Second", "http://site.test/s2")}},
         ModeCase{"AFragmentMakesAnotherAddress",
                  "<a href=\"/s\">Story</a><a href=\"/s#comments\">12 comments</a>",
                  {topic("Story", "http://site.test/s"),
@@ -219,18 +228,18 @@ TEST(CaptureBasicPage, ANewsFrontPage) {
 <footer><a href="#top">Back to top</a> <a href="https://social.test/daily" rel="me">Follow us</a>
 <a href="/about/">About&nbsp;us</a></footer>
 </body></html>)page");
-    EXPECT_EQ(asVector(basicHeadlines(page, QStringLiteral("https://daily.test/news/"))),
-              (std::vector<TCapturedTopic>{
-                  topic("Sport", "https://daily.test/sport/"),
-                  topic("Storm hits the coast – thousands without power",
-                        "https://daily.test/news/2026/12/storm-hits-coast.html"),
-                  topic("Café on Main Street closes after 80 years",
-                        "https://daily.test/news/2026/12/caf%C3%A9-closes.html"),
-                  topic("Review: ‘The Quiet Year’",
-                        "https://daily.test/culture/review?id=42&ref=home"),
-                  topic("Follow us", "https://social.test/daily"),
-                  topic("About us", "https://daily.test/about/"),
-              }));
+    EXPECT_EQ(
+        asVector(basicHeadlines(page, QStringLiteral("https://daily.test/news/"))),
+        (std::vector<TCapturedTopic>{
+            topic("Sport", "https://daily.test/sport/"),
+            topic("Storm hits the coast – thousands without power",
+                  "https://daily.test/news/2026/12/storm-hits-coast.html"),
+            topic("Café on Main Street closes after 80 years",
+                  "https://daily.test/news/2026/12/caf%C3%A9-closes.html"),
+            topic("Review: ‘The Quiet Year’", "https://daily.test/culture/review?id=42&ref=home"),
+            topic("Follow us", "https://social.test/daily"),
+            topic("About us", "https://daily.test/about/"),
+        }));
 }
 
 // The logo links to "/" first with an image only; the page's own address
@@ -243,7 +252,8 @@ TEST(CaptureBasicPage, TheRootLinkTakesItsHeadlineFromALaterTextLink) {
 }
 
 TEST(CaptureBasicPage, AnUnusablePageAddressStillTakesAbsoluteLinks) {
-    const QString page = QStringLiteral(R"(<a href="rel.html">Rel</a><a href="http://e.test/">Abs</a>)");
+    const QString page =
+        QStringLiteral(R"(<a href="rel.html">Rel</a><a href="http://e.test/">Abs</a>)");
     EXPECT_EQ(asVector(basicHeadlines(page, QStringLiteral("not an address"))),
               std::vector{topic("Abs", "http://e.test/")});
 }
@@ -251,65 +261,70 @@ TEST(CaptureBasicPage, AnUnusablePageAddressStillTakesAbsoluteLinks) {
 class CaptureAdvancedMode : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(CaptureAdvancedMode, TakesTheAnchorsOfTheHeadlineClass) {
-    EXPECT_EQ(asVector(advancedHeadlines(QString::fromUtf8(GetParam().page), pageAddress, "hl",
-                                         "syn")),
-              GetParam().expected);
+    EXPECT_EQ(
+        asVector(advancedHeadlines(QString::fromUtf8(GetParam().page), pageAddress, "hl", "syn")),
+        GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureAdvancedMode,
     ::testing::Values(
-        ModeCase{"AnchorsWithTheirSynopses",
-                 R"(<a class="hl" href="http://e.test/1">One</a><div class="syn">First</div>)"
-                 R"(<a class="hl" href="http://e.test/2">Two</a><span class="syn">Second</span>)",
-                 {topic("One", "http://e.test/1", "First"),
-                  topic("Two", "http://e.test/2", "Second")}},
+        ModeCase{
+            "AnchorsWithTheirSynopses",
+            R"(<a class="hl" href="http://e.test/1">One</a><div class="syn">First</div>)"
+            R"(<a class="hl" href="http://e.test/2">Two</a><span class="syn">Second</span>)",
+            {topic("One", "http://e.test/1", "First"), topic("Two", "http://e.test/2", "Second")}},
         ModeCase{"ClassIsOneOfTheElementsClasses",
                  R"(<a class="story hl big" href="/1">One</a><p class=" syn extra ">S1</p>)"
                  R"(<a class="hlx" href="/2">Not</a><a class="HL" href="/3">Not either</a>)",
                  {topic("One", "http://site.test/1", "S1")}},
-        ModeCase{"RelativeHrefsResolveAgainstThePage",
-                 R"(<a class=hl href="/news/storm.html">Storm</a><a class=hl href="x?a=1&amp;b">X</a>)",
-                 {topic("Storm", "http://site.test/news/storm.html"),
-                  topic("X", "http://site.test/news/x?a=1&b")}},
-        ModeCase{"ASynopsisBelongsToItsOwnHeadline",
-                 R"(<a class="hl" href="/1">One</a><a class="hl" href="/2">Two</a>)"
-                 R"(<div class="syn">Second's</div>)",
-                 {topic("One", "http://site.test/1"),
-                  topic("Two", "http://site.test/2", "Second's")}},
+        ModeCase{
+            "RelativeHrefsResolveAgainstThePage",
+            R"(<a class=hl href="/news/storm.html">Storm</a><a class=hl href="x?a=1&amp;b">X</a>)",
+            {topic("Storm", "http://site.test/news/storm.html"),
+             topic("X", "http://site.test/news/x?a=1&b")}},
+        ModeCase{
+            "ASynopsisBelongsToItsOwnHeadline",
+            R"(<a class="hl" href="/1">One</a><a class="hl" href="/2">Two</a>)"
+            R"(<div class="syn">Second's</div>)",
+            {topic("One", "http://site.test/1"), topic("Two", "http://site.test/2", "Second's")}},
         ModeCase{"ASynopsisBeforeTheFirstHeadlineBelongsToNone",
                  R"(<div class="syn">Orphan</div><a class="hl" href="/1">One</a>)",
                  {topic("One", "http://site.test/1")}},
-        ModeCase{"NestedElementsAndMarkupStayInTheSynopsis",
-                 "<a class=hl href=/1>One</a><div class='syn'>\n  <div>Inner</div> and "
-                 "<b>bold</b> &amp; more\n</div><div>after</div>",
-                 {topic("One", "http://site.test/1",
-                        "<div>Inner</div> and <b>bold</b> &amp; more")}},
-        ModeCase{"AddressesInTheSynopsisWrittenInFull",
-                 "<a class=hl href=/1>One</a><div class=syn><a href=\"more.html?a=1&amp;b\">More</a>"
-                 "<img src='/i/p x.png' alt=''> <a href=//e.test/>E</a> <a href=\"#n\">N</a> "
-                 "<a href=\"javascript:go()\">J</a> <a href=\"mailto:a@e.test\">M</a></div>",
-                 {topic("One", "http://site.test/1",
-                        "<a href=\"http://site.test/news/more.html?a=1&amp;b\">More</a>"
-                        "<img src='http://site.test/i/p%20x.png' alt=''> "
-                        "<a href=http://e.test/>E</a> "
-                        "<a href=\"http://site.test/news/index.html#n\">N</a> "
-                        "<a href=\"javascript:go()\">J</a> <a href=\"mailto:a@e.test\">M</a>")}},
+        ModeCase{
+            "NestedElementsAndMarkupStayInTheSynopsis",
+            "<a class=hl href=/1>One</a><div class='syn'>\n  <div>Inner</div> and "
+            "<b>bold</b> &amp; more\n</div><div>after</div>",
+            {topic("One", "http://site.test/1", "<div>Inner</div> and <b>bold</b> &amp; more")}},
+        ModeCase{
+            "AddressesInTheSynopsisWrittenInFull",
+            "<a class=hl href=/1>One</a><div class=syn><a href=\"more.html?a=1&amp;b\">More</a>"
+            "<img src='/i/p x.png' alt=''> <a href=//e.test/>E</a> <a href=\"#n\">N</a> "
+            "<a href=\"javascript:go()\">J</a> <a href=\"mailto:a@e.test\">M</a></div>",
+            {topic("One", "http://site.test/1",
+                   "<a href=\"http://site.test/news/more.html?a=1&amp;b\">More</a>"
+                   "<img src='http://site.test/i/p%20x.png' alt=''> "
+                   "<a href=http://e.test/>E</a> "
+                   "<a href=\"http://site.test/news/index.html#n\">N</a> "
+                   "<a href=\"javascript:go()\">J</a> <a href=\"mailto:a@e.test\">M</a>")}},
         ModeCase{"HeadlineTextDecodedAndCollapsed",
                  "<a class=hl href=/c>\n Caf&eacute;&nbsp;<em>news</em>\n</a>",
                  {topic("Café news", "http://site.test/c")}},
-        ModeCase{"AnchorWithoutHrefLinksToThePage", R"(<a class="hl">Here</a>)",
+        ModeCase{"AnchorWithoutHrefLinksToThePage",
+                 R"(<a class="hl">Here</a>)",
                  {topic("Here", "http://site.test/news/index.html")}},
         ModeCase{"BlankOrNonWebAnchorsMakeNoTopic",
                  R"(<a class="hl" href="/1"> </a><a class="hl" href="javascript:x">Js</a>)",
                  {}},
-        ModeCase{"HiddenAnchorsDoNotCount",
-                 R"(<!-- <a class="hl" href="/c">C</a> --><script>'<a class="hl" href="/s">S</a>'</script>)",
-                 {}}),
+        ModeCase{
+            "HiddenAnchorsDoNotCount",
+            R"(<!-- <a class="hl" href="/c">C</a> --><script>'<a class="hl" href="/s">S</a>'</script>)",
+            {}}),
     caseName);
 
 TEST(CaptureAdvancedClasses, ClassesAreMatchedInTheirOwnCase) {
-    const QString page = QStringLiteral(R"(<a class="hl" href="/1">One</a><div class="Syn">S</div>)");
+    const QString page =
+        QStringLiteral(R"(<a class="hl" href="/1">One</a><div class="Syn">S</div>)");
     EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, "hl", "syn")),
               std::vector{topic("One", "http://site.test/1")});
     EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, "hl", "Syn")),
@@ -317,8 +332,8 @@ TEST(CaptureAdvancedClasses, ClassesAreMatchedInTheirOwnCase) {
 }
 
 TEST(CaptureAdvancedClasses, SeveralTypedClassesMustAllBePresent) {
-    const QString page = QStringLiteral(
-        R"(<a class="hl lead" href="/1">Lead</a><a class="hl" href="/2">Other</a>)");
+    const QString page =
+        QStringLiteral(R"(<a class="hl lead" href="/1">Lead</a><a class="hl" href="/2">Other</a>)");
     EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, " lead  hl ", "syn")),
               std::vector{topic("Lead", "http://site.test/1")});
 }

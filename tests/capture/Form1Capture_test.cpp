@@ -208,19 +208,17 @@ TEST_F(FormCaptureTest, AdvancedModeTakesMarkedAnchorsWithTheirSynopses) {
 }
 
 TEST_F(FormCaptureTest, AdvancedModeMatchesOneOfSeveralClassesAndKeepsSynopsesApart) {
-    server.serve("/t/adv.html",
-                 {"<a class=\"hl lead\" href=\"/news/storm.html\">Storm</a>"
-                  "<a class=\"hl\" href=\"sport.html\">Sport</a>"
-                  "<div class=\"Sum extra\">The sport&nbsp;summary</div>"});
+    server.serve("/t/adv.html", {"<a class=\"hl lead\" href=\"/news/storm.html\">Storm</a>"
+                                 "<a class=\"hl\" href=\"sport.html\">Sport</a>"
+                                 "<div class=\"Sum extra\">The sport&nbsp;summary</div>"});
     startAdvanced(QStringLiteral("hl"), QStringLiteral("Sum"));
     capture(server.url(QStringLiteral("/t/adv.html")));
-    EXPECT_EQ(itemsIn(feedPath),
-              (std::vector<StoredItem>{
-                  existing,
-                  {"Storm", server.url(QStringLiteral("/news/storm.html")), ""},
-                  {"Sport", server.url(QStringLiteral("/t/sport.html")),
-                   QString::fromUtf8("The sport&nbsp;summary")},
-              }));
+    EXPECT_EQ(itemsIn(feedPath), (std::vector<StoredItem>{
+                                     existing,
+                                     {"Storm", server.url(QStringLiteral("/news/storm.html")), ""},
+                                     {"Sport", server.url(QStringLiteral("/t/sport.html")),
+                                      QString::fromUtf8("The sport&nbsp;summary")},
+                                 }));
 }
 
 TEST_F(FormCaptureTest, CapturedTopicsTakeNoIdentityOrMediaFromTheEditor) {
@@ -293,9 +291,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormCaptureFailure,
 
 TEST_F(FormCaptureTest, APageWithoutHeadlinesSaysSo) {
     // Links that lead nowhere a feed can point to count as none.
-    server.serve("/empty.html", {"<html><body><p>Nothing to see</p>"
-                                 "<a href=\"javascript:menu()\">Menu</a><a href=\"#top\">Top</a>"
-                                 "<a href=\"http://a b/\">Bad</a><a href=\"/x\"> </a></body></html>"});
+    server.serve("/empty.html",
+                 {"<html><body><p>Nothing to see</p>"
+                  "<a href=\"javascript:menu()\">Menu</a><a href=\"#top\">Top</a>"
+                  "<a href=\"http://a b/\">Bad</a><a href=\"/x\"> </a></body></html>"});
     const QString address = server.url(QStringLiteral("/empty.html"));
     capture(address);
     EXPECT_EQ(dialogs.messages,
@@ -359,22 +358,21 @@ TEST_P(FormCaptureRealPage, CapturesEveryLinkOnceIntoAValidFeed) {
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FormCaptureRealPage,
-    ::testing::Values(
-        RealPageCase{"ExsltIndex",
-                     "exslt-index.html",
-                     "/doc/EXSLT/index.html",
-                     26,
-                     {"Introduction", "/doc/EXSLT/intro.html", ""},
-                     {"EXSLT", "http://www.exslt.org/", ""}},
-        RealPageCase{"LibxsltKeys",
-                     "libxslt-keys.html",
-                     "/doc/html/libxslt-keys.html",
-                     27,
-                     {"Main Menu", "/doc/index.html", ""},
-                     {"Daniel Veillard", "/doc/bugs.html", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FormCaptureRealPage,
+                         ::testing::Values(RealPageCase{"ExsltIndex",
+                                                        "exslt-index.html",
+                                                        "/doc/EXSLT/index.html",
+                                                        26,
+                                                        {"Introduction", "/doc/EXSLT/intro.html",
+                                                         ""},
+                                                        {"EXSLT", "http://www.exslt.org/", ""}},
+                                           RealPageCase{"LibxsltKeys",
+                                                        "libxslt-keys.html",
+                                                        "/doc/html/libxslt-keys.html",
+                                                        27,
+                                                        {"Main Menu", "/doc/index.html", ""},
+                                                        {"Daniel Veillard", "/doc/bugs.html", ""}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CharsetCase {
     const char* name;

@@ -144,8 +144,7 @@ TEST_P(HtmlTokens, SplitAsABrowserSplits) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlTokens,
     ::testing::Values(
-        Case{"NamesInLowerCaseFirstAttributeWins",
-             "<A HREF=x.html Class='a b' href=\"second\">",
+        Case{"NamesInLowerCaseFirstAttributeWins", "<A HREF=x.html Class='a b' href=\"second\">",
              "<a href=x.html class=a b>"},
         Case{"UnquotedAndEmptyValues", "<a href=/p?a=1&amp;b=2&lt data-x= title>",
              "<a href=/p?a=1&b=2< data-x=title>"},
@@ -162,11 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
              "\"a\"\"b\"\"c\"\"d\"\"e\"\"f\"\"g\""},
         Case{"UnclosedCommentRunsToTheEnd", "a<!-- <a href=x>b</a>", "\"a\""},
         Case{"DoctypeAndProcessingInstructionsAndCdata",
-             "<!DOCTYPE html><?xml version=\"1.0\"?>x<![CDATA[<a href=y>]]>z",
-             "\"x\"\"]]>z\""},
+             "<!DOCTYPE html><?xml version=\"1.0\"?>x<![CDATA[<a href=y>]]>z", "\"x\"\"]]>z\""},
         Case{"LessThanThatStartsNoTag", "a < b <1 </ x>c</>d<", "\"a < b <1 \"\"c\"\"d<\""},
-        Case{"ScriptIsRawText",
-             "<script>var s = \"<a href='x'>\" + '</scr' + 'ipt>';</script ><p>",
+        Case{"ScriptIsRawText", "<script>var s = \"<a href='x'>\" + '</scr' + 'ipt>';</script ><p>",
              "<script>raw(script:var s = \"<a href='x'>\" + '</scr' + 'ipt>';)</script><p>"},
         Case{"ScriptHiddenInACommentHoldsWholeScripts",
              "<script><!--\ndocument.write('<script src=x></script>');\n--></script><a href=y>",
@@ -186,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
              "<noscript><a href=n>N</a></noscript><textarea><a href=t></textarea>",
              "<noscript>raw(noscript:<a href=n>N</a>)</noscript>"
              "<textarea>raw(textarea:<a href=t>)</textarea>"},
-        Case{"UnclosedScriptRunsToTheEnd", "<script>x<a href=y>", "<script>raw(script:x<a href=y>)"},
+        Case{"UnclosedScriptRunsToTheEnd", "<script>x<a href=y>",
+             "<script>raw(script:x<a href=y>)"},
         Case{"UnfinishedTagIsDropped", "a<a href='x", "\"a\""}),
     caseName);
 

@@ -13,7 +13,7 @@ namespace {
 
 struct Case {
     const char* name;
-    const char* input; // UTF-8
+    const char* input;    // UTF-8
     const char* expected; // empty: no web address
 };
 
@@ -24,8 +24,8 @@ void PrintTo(const Case& c, std::ostream* os) {
 std::string resolved(const char* input, const char* baseText) {
     const QString base = QString::fromUtf8(baseText);
     const auto baseAddress = parseWebAddress(base.toStdU16String());
-    const std::optional<TWebAddress> address =
-        parseWebAddress(QString::fromUtf8(input).toStdU16String(), baseAddress ? &*baseAddress : nullptr);
+    const std::optional<TWebAddress> address = parseWebAddress(
+        QString::fromUtf8(input).toStdU16String(), baseAddress ? &*baseAddress : nullptr);
     return address ? address->href() : std::string();
 }
 
@@ -51,13 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Empty", "", "http://site.test/news/index.html?x=1"},
         Case{"QueryHoldingAnAddressIsRelative", "/idnits?url=https://x.test/",
              "http://site.test/idnits?url=https://x.test/"},
-        Case{"SurroundingSpacesAndControls", " \t\x01http://e.test/a\x1F \n",
-             "http://e.test/a"},
+        Case{"SurroundingSpacesAndControls", " \t\x01http://e.test/a\x1F \n", "http://e.test/a"},
         Case{"TabsAndLineBreaksInside", "http://e.\ntest/a\tb\r/c", "http://e.test/ab/c"},
         Case{"LeadingZeroWidthSpaceMakesItRelative", "\u200Bhttp://e.test/",
              "http://site.test/news/%E2%80%8Bhttp://e.test/"},
-        Case{"QuotesMakeItRelative", "'http://e.test/'",
-             "http://site.test/news/'http://e.test/'"},
+        Case{"QuotesMakeItRelative", "'http://e.test/'", "http://site.test/news/'http://e.test/'"},
         Case{"SpacesAndQuotesEncoded", "/a b\"c<d>?q= 'x' \"y\"#f g`",
              "http://site.test/a%20b%22c%3Cd%3E?q=%20%27x%27%20%22y%22#f%20g%60"},
         Case{"NonAsciiAsUtf8", "/caf\u00e9?q=\u00e9#\u00e9",
@@ -82,23 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ipv6WithIpv4", "http://[::FFFF:192.168.0.1]/", "http://[::ffff:c0a8:1]/"},
         Case{"InternationalHost", "http://\u00c9xample.test/", "http://xn--xample-9ua.test/"},
         Case{"PercentEncodedHost", "http://e%2Etest/", "http://e.test/"},
-        Case{"JavaScript", "javascript:void(0)", ""},
-        Case{"Mail", "mailto:a@e.test", ""},
-        Case{"Ftp", "ftp://e.test/", ""},
-        Case{"Data", "data:text/html,x", ""},
+        Case{"JavaScript", "javascript:void(0)", ""}, Case{"Mail", "mailto:a@e.test", ""},
+        Case{"Ftp", "ftp://e.test/", ""}, Case{"Data", "data:text/html,x", ""},
         Case{"OneLetterScheme", "c:foo", ""},
         Case{"SlashesBeforeTheHostAreSkipped", "http:///a", "http://a/"},
-        Case{"NoHost", "http://?q", ""},
-        Case{"EmptyHostBeforePort", "https://:443/", ""},
+        Case{"NoHost", "http://?q", ""}, Case{"EmptyHostBeforePort", "https://:443/", ""},
         Case{"SpaceInHost", "http://a b.test/", ""},
         Case{"ForbiddenHostCharacter", "http://a<b.test/", ""},
         Case{"PortTooBig", "http://e.test:65536/", ""},
-        Case{"PortNotANumber", "http://e.test:8x/", ""},
-        Case{"BadIpv4", "http://1.2.3.4.5/", ""},
+        Case{"PortNotANumber", "http://e.test:8x/", ""}, Case{"BadIpv4", "http://1.2.3.4.5/", ""},
         Case{"Ipv4TooBig", "http://4294967296/", ""},
         Case{"NumberAfterName", "http://example.123/", ""},
-        Case{"BadIpv6", "http://[1:2::3::4]/", ""},
-        Case{"UnclosedIpv6", "http://[::1/", ""},
+        Case{"BadIpv6", "http://[1:2::3::4]/", ""}, Case{"UnclosedIpv6", "http://[::1/", ""},
         Case{"UserinfoWithoutHost", "http://user@/a", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
