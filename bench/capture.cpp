@@ -71,11 +71,7 @@ void pageLengths() {
     for (qsizetype bytes : {250'000, 1'000'000, 4'000'000}) {
         const QByteArray raw = makePage(bytes, static_cast<int>(bytes / 1000));
         const QString page = decodePage(raw, QString());
-        THTMLParser parser;
-        parser.loadFromBuffer(page.toStdU16String());
-        parser.Parse();
-        const double basic =
-            secondsOf([&] { basicHeadlines(page, parser.Parsed().WebLinks, address); });
+        const double basic = secondsOf([&] { basicHeadlines(page, address); });
         const double advanced = secondsOf([&] {
             advancedHeadlines(page, address, QStringLiteral("headline"),
                               QStringLiteral("synopsis"));
@@ -98,16 +94,16 @@ int main() {
         parser.Parse();
     });
     TCapturedTopics basic;
-    const double basicTime =
-        secondsOf([&] { basic = basicHeadlines(page, parser.Parsed().WebLinks, address); });
+    const double basicTime = secondsOf([&] { basic = basicHeadlines(page, address); });
     TCapturedTopics advanced;
     const double advancedTime = secondsOf([&] {
         advanced = advancedHeadlines(page, address, QStringLiteral("headline"),
                                      QStringLiteral("synopsis"));
     });
 
-    std::printf("page: %.2f MB, %d links (%zu web links), %lld basic and %lld advanced topics\n",
-                static_cast<double>(raw.size()) / 1e6, pageLinks, parser.Parsed().WebLinks.size(),
+    std::printf("page: %.2f MB, %d links (%zu web links in the peer's parse), %lld basic and %lld "
+                "advanced topics\n",
+                static_cast<double>(raw.size()) / 1e6, pageLinks, parser.Parsed().HTTPlinks.size(),
                 static_cast<long long>(basic.size()), static_cast<long long>(advanced.size()));
     std::printf("peer  load and Parse:     %8.2f ms\n", peer * 1e3);
     std::printf("decodePage:           %8.2f ms  (%.2fx the peer's time)\n", decode * 1e3,

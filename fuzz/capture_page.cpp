@@ -1,9 +1,8 @@
 // Any page bytes in, never a crash or a hang: the bytes are read in their
 // character set (the first byte picks the Content-Type the server sent), parsed,
-// and captured in both modes. A topic never holds a control character, and a
-// basic-mode headline is at least two characters long and holds no "<".
+// and captured in both modes. A topic never holds a control character or a
+// blank headline, and its link is an http or https address.
 #include "capture/CaptureHeadlines.h"
-#include "capture/HtmlParser.h"
 #include "capture/PageText.h"
 
 #include <array>
@@ -33,18 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         chunkText(reinterpret_cast<const char*>(data) + 1, static_cast<int>(size - 1));
     const QString page = decodePage(bytes, contentTypes[data[0] % contentTypes.size()]);
 
-    THTMLParser parser;
-    parser.loadFromBuffer(page.toStdU16String());
-    parser.Parse();
     const QString address = QStringLiteral("http://site.test/news/index.html");
-    for (const TCapturedTopic& t : basicHeadlines(page, parser.Parsed().WebLinks, address))
-        if (t.Headline.size() < 2 || t.Headline.contains(u'<') || hasControl(t.Headline) ||
-            t.Link.isEmpty())
+    const auto isWeb = [](const QString& link) {
+        return link.startsWith(u"http://") || link.startsWith(u"https://");
+    };
+    for (const TCapturedTopic& t : basicHeadlines(page, address))
+        if (t.Headline.trimmed().isEmpty() || hasControl(t.Headline) || !isWeb(t.Link) ||
+            hasControl(t.Link))
             std::abort();
     for (const TCapturedTopic& t :
          advancedHeadlines(page, address, QStringLiteral("hl"), QStringLiteral("syn")))
-        if (hasControl(t.Headline) || hasControl(t.Link) || t.Link.isEmpty() ||
-            !page.contains(t.Synopsis))
+        if (t.Headline.trimmed().isEmpty() || hasControl(t.Headline) || !isWeb(t.Link) ||
+            hasControl(t.Link))
             std::abort();
     return 0;
 }

@@ -1,16 +1,72 @@
 #include "capture/CaptureHeadlines.h"
 
-#include <QHash>
+#include "capture/HtmlTokenizer.h"
+#include "capture/WebAddress.h"
 
-#include <cstdint>
-#include <string>
-#include <unordered_map>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// How far after a link basic mode looks for the link's text.
-constexpr qsizetype headlineWindow = 500;
+using View = std::u16string_view;
+
+View viewOf(const QString& text) {
+    return View(reinterpret_cast<const char16_t*>(text.utf16()),
+                static_cast<std::size_t>(text.size()));
+}
+
+QString qstringOf(View text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+// Elements whose edges a browser shows as a line break; in a headline they
+// part words like a space.
+bool breaksText(View name) {
+    static constexpr View names[] = {
+        u"address", u"article",    u"aside",   u"blockquote", u"br", u"dd",   u"div", u"dl",
+        u"dt",      u"figcaption", u"figure",  u"footer",     u"h1", u"h2",   u"h3",  u"h4",
+        u"h5",      u"h6",         u"header",  u"hr",         u"li", u"main", u"nav", u"ol",
+        u"p",       u"pre",        u"section", u"table",      u"td", u"th",   u"tr",  u"ul"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// Raw text that a browser shows as text.
+bool isShownRawText(View name) {
+    return name == u"xmp" || name == u"plaintext";
+}
+
+// Tags that start or end a table cell, so that an anchor a cell left open
+// goes no further, as browsers keep it within its cell.
+bool isTablePart(View name) {
+    static constexpr View names[] = {u"caption", u"table", u"tbody", u"td",
+                                     u"tfoot",   u"th",    u"thead", u"tr"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+bool isVoidElement(View name) {
+    static constexpr View names[] = {u"area",  u"base", u"br",   u"col",    u"embed", u"hr", u"img",
+                                     u"input", u"link", u"meta", u"source", u"track", u"wbr"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+bool isAsciiSpace(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ';
+}
+
+// Characters that show nothing: a headline of these alone is blank.
+bool isInvisible(char16_t c) {
+    return c == 0x00AD || c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF;
+}
+
+// Characters an XML document cannot hold, and the invisible C1 controls.
+bool isUnstorable(char16_t c) {
+    return (c < 0x20 && !isAsciiSpace(c)) || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
+}
 
 bool isHighSurrogate(char16_t c) {
     return c >= 0xD800 && c < 0xDC00;
@@ -20,306 +76,294 @@ bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c < 0xE000;
 }
 
-// The code-unit index `n` characters after `from`, at most the end of `text`.
-qsizetype advanceChars(QStringView text, qsizetype from, qsizetype n) {
-    qsizetype i = from;
-    while (n-- > 0 && i < text.size()) {
-        if (isHighSurrogate(text[i].unicode()) && i + 1 < text.size() &&
-            isLowSurrogate(text[i + 1].unicode()))
-            ++i;
-        ++i;
-    }
-    return i;
-}
-
-qsizetype charCount(QStringView text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); i = advanceChars(text, i, 1))
-        ++count;
-    return count;
-}
-
-// One element per character; a lone surrogate stays a character of its own.
-std::u32string toChars(QStringView text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1].unicode())) {
-            out += static_cast<char32_t>(0x10000 + ((c - 0xD800) << 10) +
-                                         (text[i + 1].unicode() - 0xDC00));
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString fromChars(std::u32string_view chars) {
+// The text as a headline: white space collapsed and trimmed, invisible
+// characters trimmed, unstorable ones dropped.
+QString headlineOf(View text) {
     QString out;
-    out.reserve(static_cast<qsizetype>(chars.size()));
-    for (const char32_t c : chars) {
-        if (c >= 0x10000) {
-            out += QChar(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            out += QChar(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            out += QChar(static_cast<char16_t>(c));
+    out.reserve(static_cast<qsizetype>(text.size()));
+    bool pendingSpace = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (isHighSurrogate(c) || isLowSurrogate(c)) {
+            // A pair stays; a lone half cannot be stored.
+            if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+                if (pendingSpace && !out.isEmpty())
+                    out += u' ';
+                pendingSpace = false;
+                out += QChar(c);
+                out += QChar(text[++i]);
+            }
+            continue;
         }
+        if (QChar::isSpace(c)) {
+            pendingSpace = true;
+            continue;
+        }
+        if (isUnstorable(c) || (out.isEmpty() && isInvisible(c)))
+            continue;
+        if (pendingSpace && !out.isEmpty())
+            out += u' ';
+        pendingSpace = false;
+        out += QChar(c);
     }
+    qsizetype end = out.size();
+    while (end > 0 && (isInvisible(out[end - 1].unicode()) || out[end - 1] == u' '))
+        --end;
+    out.truncate(end);
     return out;
 }
 
-// Class names and tags are matched in ASCII only, as the page's letters
-// beyond ASCII never stand for markup.
-QString lowerAscii(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
-            c = QChar(static_cast<char16_t>(c.unicode() + (u'a' - u'A')));
-    return out;
-}
-
-// The link as stored: one without a lower-case "http" is taken as relative to
-// the page's directory.
-QString resolved(const QString& link, const QString& address) {
-    if (link.contains(u"http"))
-        return link;
-    return GetBaseURL(address) + u'/' + link;
-}
-
-// The first occurrence of a needle at or after a position that only ever
-// grows, remembered so that each needle scans the page once in all.
-class ForwardFinder {
-public:
-    ForwardFinder(const QString& text, QString needle) : text_(text), needle_(std::move(needle)) {}
-
-    qsizetype next(qsizetype from) {
-        if (found_ == notSearched || (found_ >= 0 && found_ < from))
-            found_ = text_.indexOf(needle_, from);
-        return found_;
+// The classes of a class attribute, or of a name the user typed.
+QSet<QString> classesOf(View value) {
+    QSet<QString> classes;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && isAsciiSpace(value[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < value.size() && !isAsciiSpace(value[i]))
+            ++i;
+        if (i > start)
+            classes.insert(qstringOf(value.substr(start, i - start)));
     }
+    return classes;
+}
 
-private:
-    static constexpr qsizetype notSearched = -2;
-    const QString& text_;
-    QString needle_;
-    qsizetype found_ = notSearched;
+bool hasClasses(const THtmlToken& tag, const QSet<QString>& wanted) {
+    if (wanted.isEmpty())
+        return false;
+    const std::u16string* value = tag.attribute(u"class");
+    return value && classesOf(*value).contains(wanted);
+}
+
+struct Anchor {
+    std::size_t token; // index of its start tag
+    std::u16string text;
 };
 
-// Removes the first line break of one form from an anchor: "<br>", else
-// "<br />", else "<br/>".
-void dropLineBreak(QString& anchor) {
-    const QString lower = lowerAscii(anchor);
-    if (!lower.contains(u"<br"))
-        return;
-    for (const QStringView form : {u"<br>", u"<br />", u"<br/>"}) {
-        if (const qsizetype at = lower.indexOf(form); at >= 0) {
-            anchor.remove(at, form.size());
-            return;
-        }
-    }
-}
+// The page's tokens outside template contents, and its anchors with their
+// text, in page order.
+struct PageAnchors {
+    std::vector<THtmlToken> tokens;
+    std::vector<std::size_t> shown; // indexes of the tokens outside templates
+    std::vector<Anchor> anchors;
+    const std::u16string* baseHref = nullptr;
+};
 
-// The href value of an anchor, up to its closing quote; empty when the anchor
-// has no href="..." with something in it, which then links to the page
-// itself.
-QString hrefOf(const QString& anchor) {
-    const qsizetype h = anchor.indexOf(u"href=\"");
-    if (h < 0 || h + 6 >= anchor.size() || anchor[h + 6] == u'"')
-        return {};
-    // An unclosed value is no value.
-    const qsizetype close = anchor.indexOf(u'"', h + 7);
-    const qsizetype length = close < 0 ? 0 : close - (h + 6);
-    return TrimDoubleSpace(anchor.mid(h + 6, length));
-}
-
-// The text between the end of the anchor's opening tag and the next "<" after
-// the character that follows it: so an anchor whose text begins with a tag
-// keeps that tag, and one without text has none.
-QString anchorText(const QString& anchor) {
-    const qsizetype g = anchor.indexOf(u'>');
-    if (g < 0)
-        return {};
-    const qsizetype lt = anchor.indexOf(u'<', g + 2);
-    const qsizetype length = lt < 0 ? 0 : lt - (g + 1);
-    return TrimDoubleSpace(anchor.mid(g + 1, length));
-}
-
-// The position of the first occurrence in the page of each of the links (-1
-// for one it does not hold). A page holds hundreds of links, so rather than
-// searching the page once per link, one rolling-hash pass per distinct link
-// length finds them all; a hash match is confirmed by comparing the text.
-QHash<QString, qsizetype> firstOccurrences(QStringView page, const THtmlLines& links) {
-    QHash<QString, qsizetype> first;
-    std::unordered_map<qsizetype, std::vector<QString>> byLength;
-    for (const std::u16string& entry : links) {
-        const QString link = QString::fromStdU16String(entry);
-        if (first.contains(link))
+PageAnchors readAnchors(const QString& page) {
+    PageAnchors result;
+    result.tokens = tokenizeHtml(viewOf(page));
+    int templateDepth = 0;
+    int tableDepth = 0;
+    Anchor* open = nullptr;
+    int openTableDepth = 0; // the tables the open anchor stands in
+    for (std::size_t i = 0; i < result.tokens.size(); ++i) {
+        const THtmlToken& t = result.tokens[i];
+        const bool start = t.kind == THtmlTokenKind::StartTag;
+        const bool end = t.kind == THtmlTokenKind::EndTag;
+        if (t.name == u"template" && (start || end)) {
+            templateDepth = std::max(0, templateDepth + (start ? 1 : -1));
             continue;
-        first.insert(link, link.isEmpty() ? 0 : -1);
-        if (!link.isEmpty() && link.size() <= page.size())
-            byLength[link.size()].push_back(link);
-    }
-    constexpr std::uint64_t base = 0x100000001B3ULL; // odd, so every power is non-zero
-    constexpr int filterBits = 20;
-    const auto hashOf = [&](QStringView text) {
-        std::uint64_t h = 0;
-        for (const QChar c : text)
-            h = h * base + c.unicode();
-        return h;
-    };
-    for (const auto& [length, group] : byLength) {
-        std::unordered_multimap<std::uint64_t, const QString*> wanted;
-        // Most windows match no link: a bit per hash prefix rules them out
-        // before the map is asked.
-        std::vector<bool> maybe(std::size_t(1) << filterBits);
-        for (const QString& link : group) {
-            const std::uint64_t h = hashOf(link);
-            wanted.emplace(h, &link);
-            maybe[h >> (64 - filterBits)] = true;
         }
-        std::uint64_t top = 1; // base to the power length - 1, the weight of a window's first unit
-        for (qsizetype i = 1; i < length; ++i)
-            top *= base;
-        std::uint64_t h = hashOf(page.first(length));
-        for (qsizetype at = 0;; ++at) {
-            auto [match, end] = maybe[h >> (64 - filterBits)]
-                                    ? wanted.equal_range(h)
-                                    : std::pair(wanted.end(), wanted.end());
-            while (match != end) {
-                if (page.sliced(at, length) == *match->second) {
-                    first[*match->second] = at;
-                    match = wanted.erase(match);
-                } else {
-                    ++match;
-                }
+        if (templateDepth > 0)
+            continue;
+        result.shown.push_back(i);
+        if (start && t.name == u"base" && !result.baseHref)
+            result.baseHref = t.attribute(u"href");
+        if (t.name == u"table" && (start || end))
+            tableDepth = std::max(0, tableDepth + (start ? 1 : -1));
+        if (t.name == u"a" && (start || end)) {
+            if (start) {
+                result.anchors.push_back({i, {}});
+                open = &result.anchors.back();
+                openTableDepth = tableDepth;
+            } else {
+                open = nullptr;
             }
-            if (wanted.empty() || at + length >= page.size())
-                break;
-            h = (h - page[at].unicode() * top) * base + page[at + length].unicode();
+            continue;
+        }
+        if (!open)
+            continue;
+        // A cell ends what was left open in it, but not an anchor that holds
+        // the whole table.
+        if (openTableDepth > 0 && (start || end) && isTablePart(t.name) &&
+            tableDepth + (end && t.name == u"table" ? 1 : 0) == openTableDepth) {
+            open = nullptr;
+            continue;
+        }
+        if (t.kind == THtmlTokenKind::Text ||
+            (t.kind == THtmlTokenKind::RawText && isShownRawText(t.name)))
+            open->text += t.text;
+        else if ((start || end) && breaksText(t.name))
+            open->text += u' ';
+    }
+    return result;
+}
+
+// The address links of the page resolve against.
+std::optional<TWebAddress> baseOf(const PageAnchors& page,
+                                  const std::optional<TWebAddress>& pageAddress) {
+    if (page.baseHref)
+        if (auto base = parseWebAddress(*page.baseHref, pageAddress ? &*pageAddress : nullptr))
+            return base;
+    return pageAddress;
+}
+
+std::optional<TWebAddress> linkOf(const THtmlToken& anchor,
+                                  const std::optional<TWebAddress>& base) {
+    const std::u16string* href = anchor.attribute(u"href");
+    if (!href)
+        return std::nullopt;
+    return parseWebAddress(*href, base ? &*base : nullptr);
+}
+
+// An address written into HTML, in a value of any quoting.
+QString escapedForAttribute(const std::string& address) {
+    QString out;
+    for (const char c : address) {
+        switch (c) {
+        case '&':
+            out += u"&amp;";
+            break;
+        case '"':
+            out += u"&quot;";
+            break;
+        case '\'':
+            out += u"&#39;";
+            break;
+        case '<':
+            out += u"&lt;";
+            break;
+        case '>':
+            out += u"&gt;";
+            break;
+        default:
+            out += QLatin1Char(c);
         }
     }
-    return first;
+    return out;
+}
+
+// The contents of the element that starts at shown token `shownAt`: from the
+// end of its start tag to its matching end tag, or to `limit` when it has
+// none. Its markup stays as written, but every href and src that names a web
+// address is written out in full, so that readers of the feed, who do not
+// know the page, can follow it.
+QString contentsOf(const QString& page, const PageAnchors& parsed, std::size_t shownAt,
+                   std::size_t limit, const std::optional<TWebAddress>& base) {
+    const THtmlToken& element = parsed.tokens[parsed.shown[shownAt]];
+    if (isVoidElement(element.name))
+        return {};
+    std::size_t end = limit;
+    std::size_t last = shownAt + 1; // the first shown token past the contents
+    int depth = 0;
+    for (; last < parsed.shown.size(); ++last) {
+        const THtmlToken& t = parsed.tokens[parsed.shown[last]];
+        if (t.begin >= limit)
+            break;
+        if (t.name != element.name || t.kind == THtmlTokenKind::RawText ||
+            t.kind == THtmlTokenKind::Text)
+            continue;
+        if (t.kind == THtmlTokenKind::StartTag) {
+            ++depth;
+        } else if (depth-- == 0) {
+            end = t.begin;
+            break;
+        }
+    }
+    QString out;
+    std::size_t copied = element.end;
+    for (std::size_t k = shownAt + 1; k < last; ++k) {
+        const THtmlToken& t = parsed.tokens[parsed.shown[k]];
+        if (t.kind != THtmlTokenKind::StartTag)
+            continue;
+        for (const THtmlAttribute& a : t.attributes) {
+            if ((a.name != u"href" && a.name != u"src") || a.valueEnd <= a.valueBegin ||
+                a.valueBegin < copied || a.valueEnd > end)
+                continue;
+            const auto address = parseWebAddress(a.value, base ? &*base : nullptr);
+            if (!address)
+                continue;
+            out += QStringView(page).sliced(static_cast<qsizetype>(copied),
+                                            static_cast<qsizetype>(a.valueBegin - copied));
+            out += escapedForAttribute(address->href());
+            copied = a.valueEnd;
+        }
+    }
+    if (end > copied)
+        out += QStringView(page).sliced(static_cast<qsizetype>(copied),
+                                        static_cast<qsizetype>(end - copied));
+    return out.trimmed();
 }
 
 } // namespace
 
-QString TrimDoubleSpace(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    char16_t previous = 0;
-    bool hasPrevious = false;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u' ' && hasPrevious && previous == u' ') {
-            hasPrevious = false;
-            continue;
-        }
-        previous = c;
-        hasPrevious = true;
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-            continue;
-        out += ch;
-    }
-    return out;
-}
+TCapturedTopics basicHeadlines(const QString& page, const QString& address) {
+    const PageAnchors parsed = readAnchors(page);
+    const std::optional<TWebAddress> pageAddress = parseWebAddress(viewOf(address));
+    const std::optional<TWebAddress> base = baseOf(parsed, pageAddress);
 
-QString GetBaseURL(const QString& address) {
-    const qsizetype tenth = advanceChars(address, 0, 9);
-    const qsizetype slash = address.lastIndexOf(u'/');
-    if (slash < 0 || slash < tenth)
-        return address;
-    return address.left(slash);
-}
-
-TCapturedTopics basicHeadlines(const QString& page, const THtmlLines& webLinks,
-                               const QString& address) {
     TCapturedTopics topics;
-    const QHash<QString, qsizetype> first = firstOccurrences(page, webLinks);
-    for (const std::u16string& entry : webLinks) {
-        const QString link = QString::fromStdU16String(entry);
-        const qsizetype found = first.value(link);
-        // A link the page does not hold as written (the parser joins lines)
-        // is looked up at the position its length gives, as if it stood
-        // at the start.
-        const qsizetype start =
-            found >= 0 ? found + link.size() : advanceChars(page, 0, charCount(link) - 1);
-        const qsizetype end = advanceChars(page, start, headlineWindow);
-        const std::u32string after = toChars(QStringView(page).sliced(start, end - start));
-
-        const std::size_t gt = after.find(U'>');
-        if (gt == std::u32string::npos)
+    QHash<QString, qsizetype> topicOf; // address -> index in topics
+    for (const Anchor& anchor : parsed.anchors) {
+        const auto link = linkOf(parsed.tokens[anchor.token], base);
+        if (!link || (pageAddress && link->page() == pageAddress->page()))
             continue;
-        const std::size_t lt = after.find(U'<');
-        // The text runs from after the ">" for as many characters as the "<"
-        // stands after the link's closing quote and ">".
-        const std::size_t length = lt == std::u32string::npos || lt < 2 ? 0 : lt - 2;
-        QString headline =
-            TrimDoubleSpace(fromChars(std::u32string_view(after).substr(gt + 1, length)));
-        if (headline.startsWith(u' '))
-            headline.remove(0, 1);
-        if (const qsizetype cut = headline.indexOf(u'<'); cut >= 0)
-            headline.truncate(cut);
-        headline = TrimDoubleSpace(headline);
-        if (charCount(headline) <= 1)
-            continue;
-        topics.append({headline, resolved(link, address), QString()});
+        const QString href = QString::fromStdString(link->href());
+        const QString headline = headlineOf(anchor.text);
+        const auto known = topicOf.constFind(href);
+        if (known == topicOf.cend()) {
+            topicOf.insert(href, topics.size());
+            topics.append({headline, href, QString()});
+        } else if (topics[*known].Headline.isEmpty()) {
+            topics[*known].Headline = headline;
+        }
     }
+    topics.removeIf([](const TCapturedTopic& t) { return t.Headline.isEmpty(); });
     return topics;
 }
 
 TCapturedTopics advancedHeadlines(const QString& page, const QString& address,
                                   const QString& headlineClass, const QString& synopsisClass) {
     TCapturedTopics topics;
-    if (headlineClass.isEmpty())
+    const QSet<QString> headlineClasses = classesOf(viewOf(headlineClass));
+    if (headlineClasses.isEmpty())
         return topics;
-    const QString lower = lowerAscii(page);
-    const QString classMark = u'"' + headlineClass;
-    ForwardFinder headlineMark(page, headlineClass);
-    ForwardFinder anchorOpen(lower, QStringLiteral("<a "));
-    ForwardFinder anchorClose(lower, QStringLiteral("</a>"));
-    ForwardFinder divOpen(lower, QStringLiteral("<div class=\"") + synopsisClass + u'"');
-    ForwardFinder spanOpen(lower, QStringLiteral("<span class=\"") + synopsisClass + u'"');
-    ForwardFinder divClose(lower, QStringLiteral("</div>"));
-    ForwardFinder spanClose(lower, QStringLiteral("</span>"));
+    const QSet<QString> synopsisClasses = classesOf(viewOf(synopsisClass));
+    const PageAnchors parsed = readAnchors(page);
+    const std::optional<TWebAddress> pageAddress = parseWebAddress(viewOf(address));
+    const std::optional<TWebAddress> base = baseOf(parsed, pageAddress);
 
-    // The rest of the page still to be read starts at `from`.
-    qsizetype from = 0;
-    while (from < page.size() && headlineMark.next(from) >= 0) {
-        const qsizetype open = anchorOpen.next(from);
-        const qsizetype close = anchorClose.next(from);
-        QString anchor;
-        if (open >= 0 && close >= open)
-            anchor = page.mid(open, close - open + 4);
-        dropLineBreak(anchor);
-        from = close >= 0 ? close + 4 : from + 3;
+    std::vector<const Anchor*> headlines;
+    for (const Anchor& anchor : parsed.anchors)
+        if (hasClasses(parsed.tokens[anchor.token], headlineClasses))
+            headlines.push_back(&anchor);
 
-        if (!anchor.contains(u"class=") || !anchor.contains(classMark))
+    // Positions in `shown` of each headline anchor, to bound its synopsis.
+    std::vector<std::size_t> shownAt;
+    for (const Anchor* anchor : headlines)
+        shownAt.push_back(static_cast<std::size_t>(
+            std::lower_bound(parsed.shown.begin(), parsed.shown.end(), anchor->token) -
+            parsed.shown.begin()));
+
+    for (std::size_t h = 0; h < headlines.size(); ++h) {
+        const THtmlToken& tag = parsed.tokens[headlines[h]->token];
+        std::optional<TWebAddress> link = tag.attribute(u"href") ? linkOf(tag, base) : pageAddress;
+        const QString headline = headlineOf(headlines[h]->text);
+        if (!link || headline.isEmpty())
             continue;
-
-        const QString href = hrefOf(anchor);
-        const QString headline = anchorText(anchor);
-
+        const std::size_t next = h + 1 < headlines.size() ? shownAt[h + 1] : parsed.shown.size();
+        const std::size_t limit = h + 1 < headlines.size() ? parsed.tokens[parsed.shown[next]].begin
+                                                           : static_cast<std::size_t>(page.size());
         QString synopsis;
-        const qsizetype div = divOpen.next(from);
-        const qsizetype span = spanOpen.next(from);
-        if (div != span) {
-            const bool isDiv = span < 0 || (div >= 0 && div < span);
-            const qsizetype start = isDiv ? div : span;
-            const qsizetype width = isDiv ? 6 : 7;
-            const qsizetype end = (isDiv ? divClose : spanClose).next(start);
-            // Without a closing tag the element is only its first characters.
-            const qsizetype length = end >= 0 ? end - start + width : width - 1;
-            const QStringView element =
-                QStringView(page).sliced(start, qMin(length, page.size() - start));
-            const qsizetype gt = element.indexOf(u'>');
-            const qsizetype inner = element.size() - (gt + 1) - width;
-            if (inner > 0 && element.contains(synopsisClass))
-                synopsis = element.sliced(gt + 1, inner).toString();
-            from = end >= 0 ? end + width - 1 : start + width - 2;
+        for (std::size_t k = shownAt[h] + 1; k < next; ++k) {
+            const THtmlToken& t = parsed.tokens[parsed.shown[k]];
+            if (t.kind == THtmlTokenKind::StartTag && hasClasses(t, synopsisClasses)) {
+                synopsis = contentsOf(page, parsed, k, limit, base);
+                break;
+            }
         }
-        topics.append({headline, href.isEmpty() ? address : resolved(href, address), synopsis});
+        topics.append({headline, QString::fromStdString(link->href()), synopsis});
     }
     return topics;
 }

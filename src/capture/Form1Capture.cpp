@@ -127,7 +127,7 @@ void TForm1::storeCapturedTopics(const QString& page) {
     const TCapturedTopics topics =
         Advanced->isChecked()
             ? advancedHeadlines(page, captureAddress_, HeadlineClassName, SynopsisClassName)
-            : basicHeadlines(page, BrowserParser.Parsed().WebLinks, captureAddress_);
+            : basicHeadlines(page, captureAddress_);
     if (!topics.isEmpty()) {
         // A captured topic is a new story: it takes no identity or media from
         // the topic the editor held last.

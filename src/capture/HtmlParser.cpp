@@ -153,7 +153,6 @@ void THTMLParser::Parse() {
     parsed_.FTPlinks.clear();
     parsed_.Locallinks.clear();
     parsed_.FramePages.clear();
-    parsed_.WebLinks.clear();
 
     std::u16string text;
     std::u16string tag;
@@ -274,17 +273,12 @@ void THTMLParser::handleLink(View tag) {
         parsed_.EMails.push_back(url.substr(std::min<std::size_t>(7, url.size())));
     else if (contains(key, u"FTP://"))
         parsed_.FTPlinks.push_back(url);
-    else if (remote) {
+    else if (remote)
         parsed_.HTTPlinks.push_back(url);
-        parsed_.WebLinks.push_back(url);
-    } else if (!contains(key, u"://")) {
+    else if (!contains(key, u"://"))
         parsed_.Locallinks.push_back(url);
-    } else {
-        if (contains(key, u"HTTPS://"))
-            parsed_.WebLinks.push_back(url);
-        if (OnFoundHyperlink)
-            OnFoundHyperlink(*this, url);
-    }
+    else if (OnFoundHyperlink)
+        OnFoundHyperlink(*this, url);
 
     parsed_.Hyperlinks.push_back(url);
 }

@@ -261,6 +261,13 @@ bool isValidUtf8(const QByteArray& bytes) {
 }
 
 QByteArray pageCharset(const QByteArray& page, const QString& contentType) {
+    // A byte order mark outranks every declaration, as in browsers.
+    if (page.startsWith("\xEF\xBB\xBF"))
+        return utf8Name;
+    if (page.startsWith("\xFE\xFF"))
+        return QByteArrayLiteral("UTF-16BE");
+    if (page.startsWith("\xFF\xFE"))
+        return QByteArrayLiteral("UTF-16LE");
     if (QByteArray declared = knownCharset(charsetOfContentType(contentType)); !declared.isEmpty())
         return declared;
     if (QByteArray declared = metaCharset(page); !declared.isEmpty())

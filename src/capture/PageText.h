@@ -32,14 +32,15 @@ QByteArray metaCharset(const QByteArray& page);
 // surrogates, nothing above U+10FFFF).
 bool isValidUtf8(const QByteArray& bytes);
 
-// The name of the character set the page is read in: the Content-Type's
-// charset, else the page's META charset, else "UTF-8" when the bytes are valid
+// The name of the character set the page is read in: the one its byte order
+// mark names (UTF-8, UTF-16BE or UTF-16LE), else the Content-Type's charset,
+// else the page's META charset, else "UTF-8" when the bytes are valid
 // UTF-8, else "windows-1252". A declared name that no decoder knows counts as
 // not declared. Names of ISO-8859-1 and US-ASCII are read as windows-1252, as
 // web browsers do, so the typographic quotes such pages hold survive.
 QByteArray pageCharset(const QByteArray& page, const QString& contentType);
 
-// The page decoded in pageCharset(). A UTF-8 byte order mark is dropped; bytes
+// The page decoded in pageCharset(). A byte order mark is dropped; bytes
 // that are not valid in the chosen set become U+FFFD.
 QString decodePage(const QByteArray& page, const QString& contentType);
 

@@ -1,5 +1,4 @@
 #include "capture/CaptureHeadlines.h"
-#include "capture/HtmlParser.h"
 
 #include <gtest/gtest.h>
 
@@ -19,85 +18,9 @@ namespace {
 
 const QString pageAddress = QStringLiteral("http://site.test/news/index.html");
 
-// The links the real parser collects from the page, as the capture gets them.
-THtmlLines webLinksOf(const QString& page) {
-    THTMLParser parser;
-    parser.loadFromBuffer(page.toStdU16String());
-    parser.Parse();
-    return parser.Parsed().WebLinks;
-}
-
 TCapturedTopics basic(const QString& page) {
-    return basicHeadlines(page, webLinksOf(page), pageAddress);
+    return basicHeadlines(page, pageAddress);
 }
-
-struct TextCase {
-    const char* name;
-    const char* text; // UTF-8
-    const char* expected;
-};
-
-void PrintTo(const TextCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CaptureTrimDoubleSpace : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(CaptureTrimDoubleSpace, DropsControlsAndEverySecondSpace) {
-    EXPECT_EQ(TrimDoubleSpace(QString::fromUtf8(GetParam().text)),
-              QString::fromUtf8(GetParam().expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureTrimDoubleSpace,
-    ::testing::Values(
-        TextCase{"Plain", "Top story", "Top story"}, TextCase{"TwoSpacesBecomeOne", "a  b", "a b"},
-        TextCase{"ThreeBecomeTwo", "a   b", "a  b"}, TextCase{"FourBecomeTwo", "a    b", "a  b"},
-        TextCase{"FiveBecomeThree", "a     b", "a   b"},
-        TextCase{"EndsAreNotTrimmed", "  a ", " a "},
-        TextCase{"LineBreaksAndTabsDropped", "one\r\ntwo\tthree", "onetwothree"},
-        TextCase{"DroppedControlKeepsSpacesApart", "a \t b", "a  b"},
-        TextCase{"DeleteAndC1ControlsDropped",
-                 "a\x7F\xC2\x80\xC2\x9F"
-                 "b",
-                 "ab"},
-        TextCase{"AccentedLettersStay", "Café déjà vu", "Café déjà vu"},
-        TextCase{"NoBreakSpaceStays",
-                 "a\xC2\xA0"
-                 "b",
-                 "a\xC2\xA0"
-                 "b"},
-        TextCase{"CharacterReferencesStayAsWritten", "Caf&eacute; &amp; more",
-                 "Caf&eacute; &amp; more"},
-        TextCase{"BeyondTheBasicPlaneStays", "Hi \xF0\x9F\x99\x82", "Hi \xF0\x9F\x99\x82"},
-        TextCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-class CaptureBaseUrl : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(CaptureBaseUrl, CutsAtTheLastSlashFromTheTenthCharacter) {
-    EXPECT_EQ(GetBaseURL(QString::fromUtf8(GetParam().text)),
-              QString::fromUtf8(GetParam().expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureBaseUrl,
-    ::testing::Values(
-        TextCase{"PageInDirectory", "http://site.test/news/index.html", "http://site.test/news"},
-        TextCase{"DirectoryWithSlash", "http://site.test/news/", "http://site.test/news"},
-        TextCase{"BareSite", "http://site.test", "http://site.test"},
-        TextCase{"BareSiteWithSlash", "http://site.test/", "http://site.test"},
-        TextCase{"SlashAtTheTenthCharacter", "http://ab/", "http://ab"},
-        TextCase{"SlashBeforeTheTenthCharacter", "http://a/", "http://a/"},
-        TextCase{"SecureSite", "https://site.test/a/b.html", "https://site.test/a"},
-        TextCase{"NoSlashAtAll", "site.test", "site.test"},
-        TextCase{
-            "CharactersNotUnits",
-            "\xF0\x9F\x99\x82\xF0\x9F\x99\x82\xF0\x9F\x99\x82"
-            "\xF0\x9F\x99\x82\xF0\x9F\x99\x82/x",
-            "\xF0\x9F\x99\x82\xF0\x9F\x99\x82\xF0\x9F\x99\x82\xF0\x9F\x99\x82\xF0\x9F\x99\x82/x"},
-        TextCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct ModeCase {
     const char* name;
@@ -117,328 +40,353 @@ std::vector<TCapturedTopic> asVector(const TCapturedTopics& topics) {
     return {topics.begin(), topics.end()};
 }
 
+std::string caseName(const ::testing::TestParamInfo<ModeCase>& info) {
+    return info.param.name;
+}
+
 class CaptureBasicMode : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(CaptureBasicMode, MakesATopicOfEveryAbsoluteLinkWithText) {
+TEST_P(CaptureBasicMode, TakesTheLinksABrowserFollows) {
     EXPECT_EQ(asVector(basic(QString::fromUtf8(GetParam().page))), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureBasicMode,
+    Links, CaptureBasicMode,
     ::testing::Values(
-        ModeCase{"AbsoluteLink",
-                 R"(<p><a href="http://e.test/a.html">First story</a></p>)",
-                 {topic("First story", "http://e.test/a.html")}},
-        ModeCase{"PageOrder",
-                 R"(<a href="http://e.test/1">One one</a> <a href="http://e.test/2">Two two</a>)",
-                 {topic("One one", "http://e.test/1"), topic("Two two", "http://e.test/2")}},
-        ModeCase{"TextAfterTheFirstOccurrence",
-                 R"(<p>Quoted http://e.test/p">Earlier text</p><a href="http://e.test/p">Own</a>)",
-                 {topic("Earlier text", "http://e.test/p")}},
         ModeCase{
-            "LinksOfManyLengthsAndShapes",
-            R"(<a href="http://e.test/long/path/page.html">Long one</a>)"
-            R"(<a href="http://e.test/">Short one</a><a href="http://e.test/long">Prefix one</a>)"
-            R"(<a href="https://e.test/">Secure one</a><a href="http://e.test/">Short again</a>)",
-            // A link is looked for where it first occurs, here inside a longer one.
-            {topic("Long one", "http://e.test/long/path/page.html"),
-             topic("Long one", "http://e.test/"), topic("Long one", "http://e.test/long"),
-             topic("Secure one", "https://e.test/"), topic("Long one", "http://e.test/")}},
-        ModeCase{"RelativeLinkIgnored", R"(<a href="story.html">Relative</a>)", {}},
-        ModeCase{"SecureLinkTaken",
-                 R"(<a href="https://e.test/s">Secure story</a>)",
-                 {topic("Secure story", "https://e.test/s")}},
-        ModeCase{"CapitalSchemeGetsTheBase",
-                 R"(<a href="HTTP://E.TEST/C">Capitals</a>)",
-                 {topic("Capitals", "http://site.test/news/HTTP://E.TEST/C")}},
-        ModeCase{"CapitalSecureSchemeGetsTheBase",
-                 R"(<a href="HTTPS://E.TEST/C">Capitals</a>)",
-                 {topic("Capitals", "http://site.test/news/HTTPS://E.TEST/C")}},
-        ModeCase{"AnchorStartingWithATag",
-                 R"(<a href="http://e.test/i"><img src="p.png">Picture</a>)",
-                 {}},
-        ModeCase{"OneCharacterHeadline", R"(<a href="http://e.test/1">X</a>)", {}},
-        ModeCase{"OneCharacterBeyondTheBasicPlane",
-                 "<a href=\"http://e.test/1\">\xF0\x9F\x99\x82</a>",
-                 {}},
-        ModeCase{"TwoCharacters",
-                 R"(<a href="http://e.test/2">XY</a>)",
-                 {topic("XY", "http://e.test/2")}},
-        ModeCase{"SameLinkTwiceTakesTheFirstText",
-                 R"(<a href="http://e.test/d">First</a> <a href="http://e.test/d">Second</a>)",
-                 {topic("First", "http://e.test/d"), topic("First", "http://e.test/d")}},
-        ModeCase{"AccentedLettersStay",
-                 R"(<a href="http://e.test/c">Café à la une</a>)",
-                 {topic("Café à la une", "http://e.test/c")}},
-        ModeCase{"CharacterReferencesStay",
-                 R"(<a href="http://e.test/r">Caf&eacute;</a>)",
-                 {topic("Caf&eacute;", "http://e.test/r")}},
-        ModeCase{"SpacesAndBreaksCleaned",
-                 "<a href=\"http://e.test/s\">\r\n  Spaced   out\ttext </a>",
-                 {topic("Spaced outtext ", "http://e.test/s")}},
-        ModeCase{"AttributeAfterTheLink",
-                 R"(<a href="http://e.test/t" title="x">Titled</a> more)",
-                 {topic("Titled", "http://e.test/t")}},
+            "AbsoluteLinks",
+            R"(<a href="http://e.test/a.html">First</a> <a href='https://e.test/b'>Second</a>)",
+            {topic("First", "http://e.test/a.html"), topic("Second", "https://e.test/b")}},
+        ModeCase{"RelativeLinksResolveAgainstThePage",
+                 R"(<a href="storm.html">Storm</a><a href="/sport/">Sport</a>)"
+                 R"(<a href="../world/x.html">World</a><a href=//cdn.test/v>Video</a>)",
+                 {topic("Storm", "http://site.test/news/storm.html"),
+                  topic("Sport", "http://site.test/sport/"),
+                  topic("World", "http://site.test/world/x.html"),
+                  topic("Video", "http://cdn.test/v")}},
         ModeCase{
-            "TextBeyondTheWindow",
-            "<a href=\"http://e.test/far\" title=\""
-            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-            "xxxxxxxxxxxxxxxxxx\">Far</a>",
-            {}},
-        ModeCase{"MailFtpAndOtherSchemesIgnored",
-                 R"(<a href="mailto:a@e.test">Mail me</a><a href="ftp://e.test/f">Files</a>)"
-                 R"(<a href="news://e.test/g">News</a>)",
+            "QuotesAndSpacesAreNotPartOfTheLink",
+            "<a href=\" http://e.test/a b \">Spaced</a><a href=\"\t\nhttp://e.test/c\">Tab</a>",
+            {topic("Spaced", "http://e.test/a%20b"), topic("Tab", "http://e.test/c")}},
+        ModeCase{"AQueryHoldingAnAddressStaysRelative",
+                 R"(<a href="/idnits?url=https://x.test/d.txt">Check</a>)",
+                 {topic("Check", "http://site.test/idnits?url=https://x.test/d.txt")}},
+        ModeCase{"ReferencesInTheLinkAreDecodedOnce",
+                 R"(<a href="/p?a=1&amp;b=2&copy=3">Paged</a>)",
+                 {topic("Paged", "http://site.test/p?a=1&b=2&copy=3")}},
+        ModeCase{"CapitalsInSchemeAndHost",
+                 R"(<A HREF="HTTP://E.TEST/Story">Caps</A>)",
+                 {topic("Caps", "http://e.test/Story")}},
+        ModeCase{"OnlyWebSchemes",
+                 R"(<a href="javascript:void 0">Menu</a><a href="mailto:a@e.test">Mail</a>)"
+                 R"(<a href="ftp://e.test/f">File</a><a href="tel:123">Call</a>)"
+                 R"(<a href="http://e.test/ok">Web</a>)",
+                 {topic("Web", "http://e.test/ok")}},
+        ModeCase{"InvalidAddressesAreDropped",
+                 R"(<a href="http://a b.test/">Space</a><a href="http://e.test:99999/">Port</a>)"
+                 R"(<a href="http://?q">NoHost</a><a href="http://[::1">Bracket</a>)",
                  {}},
-        ModeCase{"LinkTagFollowedByTag",
-                 R"(<link href="http://e.test/s.css" rel="stylesheet"><title>Page</title>)",
-                 {}},
-        ModeCase{"EmptyPage", "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ModeCase{"ThePageItselfAndItsFragmentsAreDropped",
+                 R"(<a href="#top">Top</a><a href="">Self</a><a href="index.html#c">Comments</a>)"
+                 R"(<a href="http://SITE.test:80/news/index.html">Again</a>)"
+                 R"(<a href="index.html?page=2">Next page</a>)",
+                 {topic("Next page", "http://site.test/news/index.html?page=2")}},
+        ModeCase{"AnchorsWithoutHrefAreNoLinks", R"(<a name="x">Anchor</a><a>Plain</a>)", {}},
+        ModeCase{"StylesheetsAndScriptsAreNoLinks",
+                 R"(<link rel="stylesheet" href="/s.css"><script src="/a.js"></script>)"
+                 R"(<a href="/story">Story</a>)",
+                 {topic("Story", "http://site.test/story")}}),
+    caseName);
 
-TEST(CaptureBasicWindow, CountsCharactersNotCodeUnits) {
-    // 300 characters beyond the basic plane are 600 code units: the "<" that
-    // ends them still lies within the 500 characters after the link.
-    QString smiles;
-    for (int i = 0; i < 300; ++i)
-        smiles += QString::fromUtf8("\xF0\x9F\x99\x82");
-    const QString page =
-        QStringLiteral("<a href=\"http://e.test/w\">") + smiles + QStringLiteral("</a>");
-    EXPECT_EQ(asVector(basic(page)), (std::vector{TCapturedTopic{smiles, "http://e.test/w", {}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Base, CaptureBasicMode,
+    ::testing::Values(
+        ModeCase{"BaseHrefAppliesToEveryLink",
+                 R"(<a href="a.html">Before</a><base href="http://cdn.test/root/">)"
+                 R"(<a href="b.html">After</a>)",
+                 {topic("Before", "http://cdn.test/root/a.html"),
+                  topic("After", "http://cdn.test/root/b.html")}},
+        ModeCase{"RelativeBaseResolvesAgainstThePage",
+                 R"(<base href="/other/"><a href="a.html">A</a>)",
+                 {topic("A", "http://site.test/other/a.html")}},
+        ModeCase{"FirstBaseWithHrefWins",
+                 R"(<base target="_top"><base href="/one/"><base href="/two/"><a href=a>A</a>)",
+                 {topic("A", "http://site.test/one/a")}},
+        ModeCase{"BaseInsideATemplateDoesNotCount",
+                 R"(<template><base href="/t/"></template><a href=a>A</a>)",
+                 {topic("A", "http://site.test/news/a")}},
+        ModeCase{"AnUnusableBaseLeavesThePage",
+                 R"(<base href="http://a b/"><a href=a>A</a>)",
+                 {topic("A", "http://site.test/news/a")}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    HiddenContent, CaptureBasicMode,
+    ::testing::Values(
+        ModeCase{"ScriptStyleAndNoscriptHoldNoLinks",
+                 "<script>document.write('<a href=\"/s\">Script story</a>');</script>"
+                 "<style>a[href=\"/c\"]::after{content:'Style'}</style>"
+                 "<noscript><a href=\"/n\">Noscript story</a></noscript>"
+                 "<a href=\"/real\">Real story</a>",
+                 {topic("Real story", "http://site.test/real")}},
+        ModeCase{
+            "CommentsTemplatesTitlesAndTextareasHoldNoLinks",
+            "<!-- <a href=\"/old\">Old</a> --><!--><a href=\"/after\">After</a>"
+            "<template><a href=\"/t\">Template</a></template>"
+            "<title><a href=\"/ti\">Title</a></title><textarea><a href=\"/x\">X</a></textarea>",
+            {topic("After", "http://site.test/after")}},
+        ModeCase{"ScriptInsideALinkIsNoText",
+                 "<a href=\"/s\"><script>var x = 1;</script>Story<style>.a{}</style></a>",
+                 {topic("Story", "http://site.test/s")}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Headlines, CaptureBasicMode,
+    ::testing::Values(
+        ModeCase{"ReferencesDecoded",
+                 "<a href=\"/c\">Caf&eacute; &amp; cr&egrave;me</a>"
+                 "<a href=\"/s\">About&nbsp;sharing &copy 2026 &#8211; &#150;</a>",
+                 {topic("Café & crème", "http://site.test/c"),
+                  topic("About sharing © 2026 – –", "http://site.test/s")}},
+        ModeCase{"TextOfTheWholeAnchorWithWhiteSpaceCollapsed",
+                 "<a href=\"/b\">\n  <b>Big</b> news<br>today\n  <span>at&#9;noon</span></a>",
+                 {topic("Big news today at noon", "http://site.test/b")}},
+        ModeCase{"BlockEdgesPartWords",
+                 "<a href=\"/d\"><h2>Title</h2><p>Teaser</p></a>",
+                 {topic("Title Teaser", "http://site.test/d")}},
+        ModeCase{"InlineEdgesDoNot",
+                 "<a href=\"/i\">Un<b>break</b>able</a>",
+                 {topic("Unbreakable", "http://site.test/i")}},
+        ModeCase{"BlankHeadlinesAreDropped",
+                 "<a href=\"/1\">   </a><a href=\"/2\">&nbsp;\t</a><a href=\"/3\">&#8203;</a>"
+                 "<a href=\"/4\"><img src=\"x.png\" alt=\"Picture\"></a>",
+                 {}},
+        ModeCase{"InvisibleCharactersTrimmed",
+                 "<a href=\"/z\">&#8203;News&#xFEFF; </a>",
+                 {topic("News", "http://site.test/z")}},
+        ModeCase{"UnstorableCharactersDropped",
+                 "<a href=\"/u\">A&#1;B&#x7F;C&#xFFFF;</a>",
+                 {topic("ABC", "http://site.test/u")}},
+        ModeCase{"AnUnclosedAnchorEndsAtTheNext",
+                 "<li><a href=\"/1\">One</li><li><a href=\"/2\">Two</li>",
+                 {topic("One", "http://site.test/1"), topic("Two", "http://site.test/2")}},
+        ModeCase{"AnAnchorLeftOpenInACellEndsWithIt",
+                 "<table><tr><td><a href=\"/1\">One<td>Not one</td></tr><tr><td><a href=\"/2\">Two"
+                 "</table>After",
+                 {topic("One", "http://site.test/1"), topic("Two", "http://site.test/2")}},
+        ModeCase{"AnAnchorHoldingATableKeepsItsCells",
+                 "<a href=\"/t\"><table><tr><td>Left<td>Right</table></a>",
+                 {topic("Left Right", "http://site.test/t")}},
+        ModeCase{"AstralLettersKept",
+                 "<a href=\"/e\">Smile \xF0\x9F\x99\x82</a>",
+                 {topic("Smile \xF0\x9F\x99\x82", "http://site.test/e")}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Duplicates, CaptureBasicMode,
+    ::testing::Values(
+        ModeCase{"OneTopicPerAddress",
+                 "<a href=\"/s\">Storm</a><a href=\"http://site.test/s\">More</a>"
+                 "<a href=\"../s\">Again</a><a href=\"/t\">Other</a>",
+                 {topic("Storm", "http://site.test/s"), topic("Other", "http://site.test/t")}},
+        ModeCase{
+            "AnImageLinkFirstTakesTheTextOfTheNext",
+            "<a href=\"/s1\"><img src=\"s1.jpg\" alt=\"\"></a><a href=\"/s2\">Second</a>"
+            "<h3><a href=\"/s1\">First story</a></h3>",
+            {topic("First story", "http://site.test/s1"), topic("Second", "http://site.test/s2")}},
+        ModeCase{"AFragmentMakesAnotherAddress",
+                 "<a href=\"/s\">Story</a><a href=\"/s#comments\">12 comments</a>",
+                 {topic("Story", "http://site.test/s"),
+                  topic("12 comments", "http://site.test/s#comments")}}),
+    caseName);
+
+// A real-shaped news page: navigation (its link to the page itself
+// dropped), a lead story whose picture links first, teasers with relative
+// links, a script that writes links, social links and a footer.
+TEST(CaptureBasicPage, ANewsFrontPage) {
+    const QString page = QString::fromUtf8(R"page(<!DOCTYPE html>
+<html lang="en"><head>
+<meta charset="utf-8"><title>The Daily &amp; Weekly</title>
+<link rel="stylesheet" href="/static/site.css?v=3">
+<link rel="alternate" type="application/rss+xml" href="/feed.xml">
+<script>window.dataLayer=[];function go(){location.href='/track?x=<a href="/ad">'}</script>
+<style>.nav a:hover{color:red}</style>
+</head><body>
+<header><a href="/" class="logo"><img src="/logo.svg" alt="The Daily"></a>
+<nav><ul><li><a href="/news/">News</a></li><li><a href="/sport/">Sport</a>
+<li><a href="javascript:openMenu()">More&hellip;</a></ul></nav></header>
+<main>
+<article class="lead"><a href="/news/2026/12/storm-hits-coast.html"><img
+ src="/img/storm.jpg" alt="Waves"></a>
+<h2><a href="/news/2026/12/storm-hits-coast.html">Storm hits the coast &ndash; thousands without power</a></h2>
+<p>By <a href="mailto:desk@daily.test">the desk</a></p></article>
+<article><h3><a href=" /news/2026/12/caf%C3%A9-closes.html ">Caf&eacute; on Main Street closes after 80&nbsp;years</a></h3></article>
+<article><h3><a href="../culture/review?id=42&amp;ref=home">Review: &lsquo;The Quiet Year&rsquo;</a></h3></article>
+<!-- <article><a href="/news/draft.html">Draft story</a></article> -->
+<noscript><a href="/nojs.html">Enable JavaScript</a></noscript>
+</main>
+<footer><a href="#top">Back to top</a> <a href="https://social.test/daily" rel="me">Follow us</a>
+<a href="/about/">About&nbsp;us</a></footer>
+</body></html>)page");
+    EXPECT_EQ(
+        asVector(basicHeadlines(page, QStringLiteral("https://daily.test/news/"))),
+        (std::vector<TCapturedTopic>{
+            topic("Sport", "https://daily.test/sport/"),
+            topic("Storm hits the coast – thousands without power",
+                  "https://daily.test/news/2026/12/storm-hits-coast.html"),
+            topic("Café on Main Street closes after 80 years",
+                  "https://daily.test/news/2026/12/caf%C3%A9-closes.html"),
+            topic("Review: ‘The Quiet Year’", "https://daily.test/culture/review?id=42&ref=home"),
+            topic("Follow us", "https://social.test/daily"),
+            topic("About us", "https://daily.test/about/"),
+        }));
 }
 
-TEST(CaptureBasicWindow, ALinkThePageDoesNotHoldAsWrittenIsLookedUpAtItsLength) {
-    // The parser joins the lines of the href, so the page holds the link only
-    // with its line break; its text is then looked for from the position its
-    // length gives, counted from the start of the page (not from the start
-    // itself, where the "<p>" would hide it).
+// The logo links to "/" first with an image only; the page's own address
+// with a fragment is the page itself.
+TEST(CaptureBasicPage, TheRootLinkTakesItsHeadlineFromALaterTextLink) {
+    const QString page = QStringLiteral(
+        R"(<a href="/"><img src=l.png alt=Home></a><a href="#main">Skip</a><a href="/">Home page</a>)");
+    EXPECT_EQ(asVector(basicHeadlines(page, QStringLiteral("http://site.test/index.html"))),
+              std::vector{topic("Home page", "http://site.test/")});
+}
+
+TEST(CaptureBasicPage, AnUnusablePageAddressStillTakesAbsoluteLinks) {
     const QString page =
-        QStringLiteral("<p>01234567890\">Found it<a href=\"http://e.test/\nx\">Own text</a>");
-    const THtmlLines links = webLinksOf(page);
-    ASSERT_EQ(links, THtmlLines{u"http://e.test/x"});
-    EXPECT_EQ(asVector(basicHeadlines(page, links, pageAddress)),
-              (std::vector{topic("Found it", "http://e.test/x")}));
+        QStringLiteral(R"(<a href="rel.html">Rel</a><a href="http://e.test/">Abs</a>)");
+    EXPECT_EQ(asVector(basicHeadlines(page, QStringLiteral("not an address"))),
+              std::vector{topic("Abs", "http://e.test/")});
 }
 
 class CaptureAdvancedMode : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(CaptureAdvancedMode, MakesATopicOfEveryAnchorOfTheHeadlineClass) {
-    EXPECT_EQ(asVector(advancedHeadlines(QString::fromUtf8(GetParam().page), pageAddress,
-                                         QStringLiteral("hl"), QStringLiteral("syn"))),
-              GetParam().expected);
+TEST_P(CaptureAdvancedMode, TakesTheAnchorsOfTheHeadlineClass) {
+    EXPECT_EQ(
+        asVector(advancedHeadlines(QString::fromUtf8(GetParam().page), pageAddress, "hl", "syn")),
+        GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureAdvancedMode,
     ::testing::Values(
         ModeCase{
-            "DivSynopses",
-            R"(<a class="hl" href="http://e.test/1">One</a><div class="syn">First <b>text</b></div>)"
-            R"(<a class="hl" href="http://e.test/2">Two</a><div class="syn">Second</div>)",
-            {topic("One", "http://e.test/1", "First <b>text</b>"),
-             topic("Two", "http://e.test/2", "Second")}},
-        ModeCase{"SpanSynopsis",
-                 "<a class=\"hl\" href=\"http://e.test/s\">Spanned</a>\n"
-                 "<span class=\"syn\">Line one\nline two</span>",
-                 {topic("Spanned", "http://e.test/s", "Line one\nline two")}},
-        ModeCase{"NearerOfDivAndSpan",
-                 R"(<a class="hl" href="http://e.test/n">Near</a><span class="syn">S</span>)"
-                 R"(<div class="syn">D</div>)",
-                 {topic("Near", "http://e.test/n", "S")}},
-        ModeCase{"RelativeHref",
-                 R"(<a class="hl" href="story.html">Relative</a>)",
-                 {topic("Relative", "http://site.test/news/story.html")}},
-        ModeCase{"NoHrefLinksToThePage",
-                 R"(<a class="hl" name="x">No link</a>)",
-                 {topic("No link", "http://site.test/news/index.html")}},
-        ModeCase{"EmptyHrefLinksToThePage",
-                 R"(<a class="hl" href="">Empty link</a>)",
-                 {topic("Empty link", "http://site.test/news/index.html")}},
-        ModeCase{"AnchorWithoutText",
-                 R"(<a class="hl" href="http://e.test/e"></a>)",
-                 {topic("", "http://e.test/e")}},
-        ModeCase{"AnchorStartingWithATag",
-                 R"(<a class="hl" href="http://e.test/b"><b>Bold</b></a>)",
-                 {topic("<b>Bold", "http://e.test/b")}},
-        ModeCase{"LineBreakInAnchorRemoved",
-                 R"(<a class="hl" href="http://e.test/br">Line<BR/> two</a>)",
-                 {topic("Line two", "http://e.test/br")}},
-        ModeCase{"UpperCaseAnchorTags",
-                 R"(<A class="hl" href="http://e.test/u">Upper</A>)",
-                 {topic("Upper", "http://e.test/u")}},
+            "AnchorsWithTheirSynopses",
+            R"(<a class="hl" href="http://e.test/1">One</a><div class="syn">First</div>)"
+            R"(<a class="hl" href="http://e.test/2">Two</a><span class="syn">Second</span>)",
+            {topic("One", "http://e.test/1", "First"), topic("Two", "http://e.test/2", "Second")}},
+        ModeCase{"ClassIsOneOfTheElementsClasses",
+                 R"(<a class="story hl big" href="/1">One</a><p class=" syn extra ">S1</p>)"
+                 R"(<a class="hlx" href="/2">Not</a><a class="HL" href="/3">Not either</a>)",
+                 {topic("One", "http://site.test/1", "S1")}},
         ModeCase{
-            "UpperCaseAttributesNotMatched", R"(<a CLASS="hl" HREF="http://e.test/x">X</a>)", {}},
-        ModeCase{"LongerClassNameCounts",
-                 R"(<a class="hlx" href="http://e.test/l">Longer</a>)",
-                 {topic("Longer", "http://e.test/l")}},
-        ModeCase{"ClassListedSecondDoesNotCount",
-                 R"(<a class="big hl" href="http://e.test/2">Second</a>)",
+            "RelativeHrefsResolveAgainstThePage",
+            R"(<a class=hl href="/news/storm.html">Storm</a><a class=hl href="x?a=1&amp;b">X</a>)",
+            {topic("Storm", "http://site.test/news/storm.html"),
+             topic("X", "http://site.test/news/x?a=1&b")}},
+        ModeCase{
+            "ASynopsisBelongsToItsOwnHeadline",
+            R"(<a class="hl" href="/1">One</a><a class="hl" href="/2">Two</a>)"
+            R"(<div class="syn">Second's</div>)",
+            {topic("One", "http://site.test/1"), topic("Two", "http://site.test/2", "Second's")}},
+        ModeCase{"ASynopsisBeforeTheFirstHeadlineBelongsToNone",
+                 R"(<div class="syn">Orphan</div><a class="hl" href="/1">One</a>)",
+                 {topic("One", "http://site.test/1")}},
+        ModeCase{
+            "NestedElementsAndMarkupStayInTheSynopsis",
+            "<a class=hl href=/1>One</a><div class='syn'>\n  <div>Inner</div> and "
+            "<b>bold</b> &amp; more\n</div><div>after</div>",
+            {topic("One", "http://site.test/1", "<div>Inner</div> and <b>bold</b> &amp; more")}},
+        ModeCase{
+            "AddressesInTheSynopsisWrittenInFull",
+            "<a class=hl href=/1>One</a><div class=syn><a href=\"more.html?a=1&amp;b\">More</a>"
+            "<img src='/i/p x.png' alt=''> <a href=//e.test/>E</a> <a href=\"#n\">N</a> "
+            "<a href=\"javascript:go()\">J</a> <a href=\"mailto:a@e.test\">M</a></div>",
+            {topic("One", "http://site.test/1",
+                   "<a href=\"http://site.test/news/more.html?a=1&amp;b\">More</a>"
+                   "<img src='http://site.test/i/p%20x.png' alt=''> "
+                   "<a href=http://e.test/>E</a> "
+                   "<a href=\"http://site.test/news/index.html#n\">N</a> "
+                   "<a href=\"javascript:go()\">J</a> <a href=\"mailto:a@e.test\">M</a>")}},
+        ModeCase{"HeadlineTextDecodedAndCollapsed",
+                 "<a class=hl href=/c>\n Caf&eacute;&nbsp;<em>news</em>\n</a>",
+                 {topic("Café news", "http://site.test/c")}},
+        ModeCase{"AnchorWithoutHrefLinksToThePage",
+                 R"(<a class="hl">Here</a>)",
+                 {topic("Here", "http://site.test/news/index.html")}},
+        ModeCase{"BlankOrNonWebAnchorsMakeNoTopic",
+                 R"(<a class="hl" href="/1"> </a><a class="hl" href="javascript:x">Js</a>)",
                  {}},
         ModeCase{
-            "OtherAnchorsSkipped",
-            R"(<a href="http://e.test/o">Other</a><a class="hl" href="http://e.test/h">Mine</a>)",
-            {topic("Mine", "http://e.test/h")}},
-        ModeCase{
-            "SynopsisTakenByTheEarlierHeadline",
-            R"(<a class="hl" href="http://e.test/1">One</a><a class="hl" href="http://e.test/2">)"
-            R"(Two</a><div class="syn">Only</div>)",
-            {topic("One", "http://e.test/1", "Only")}},
-        ModeCase{"SynopsisWithoutClosingTag",
-                 R"(<a class="hl" href="http://e.test/1">One</a><div class="syn">Never closed)",
-                 {topic("One", "http://e.test/1")}},
-        ModeCase{"AccentedTextStays",
-                 R"(<a class="hl" href="http://e.test/c">Café</a><div class="syn">Déjà vu</div>)",
-                 {topic("Café", "http://e.test/c", "Déjà vu")}},
-        ModeCase{"ClassNameWithoutAnchor", "hl hl hl", {}},
-        ModeCase{"AnchorNeverClosed", R"(<a class="hl" href="http://e.test/1">One)", {}},
-        ModeCase{"EmptyPage", "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+            "HiddenAnchorsDoNotCount",
+            R"(<!-- <a class="hl" href="/c">C</a> --><script>'<a class="hl" href="/s">S</a>'</script>)",
+            {}}),
+    caseName);
 
-TEST(CaptureAdvancedClasses, SynopsisClassWithCapitalsNeverMatches) {
-    const QString page = QStringLiteral(
-        R"(<a class="hl" href="http://e.test/1">One</a><div class="Syn">Text</div>)");
+TEST(CaptureAdvancedClasses, ClassesAreMatchedInTheirOwnCase) {
+    const QString page =
+        QStringLiteral(R"(<a class="hl" href="/1">One</a><div class="Syn">S</div>)");
+    EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, "hl", "syn")),
+              std::vector{topic("One", "http://site.test/1")});
     EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, "hl", "Syn")),
-              (std::vector{topic("One", "http://e.test/1")}));
+              std::vector{topic("One", "http://site.test/1", "S")});
 }
 
-TEST(CaptureAdvancedClasses, SynopsisClassMustMatchInItsOwnCase) {
-    const QString page = QStringLiteral(
-        R"(<a class="hl" href="http://e.test/1">One</a><DIV CLASS="SYN">Text</DIV>)");
-    EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, "hl", "syn")),
-              (std::vector{topic("One", "http://e.test/1")}));
+TEST(CaptureAdvancedClasses, SeveralTypedClassesMustAllBePresent) {
+    const QString page =
+        QStringLiteral(R"(<a class="hl lead" href="/1">Lead</a><a class="hl" href="/2">Other</a>)");
+    EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, " lead  hl ", "syn")),
+              std::vector{topic("Lead", "http://site.test/1")});
 }
 
 TEST(CaptureAdvancedClasses, EmptyHeadlineClassFindsNothing) {
-    const QString page = QStringLiteral(R"(<a class="" href="http://e.test/1">One</a>)");
+    const QString page = QStringLiteral(R"(<a class="" href="/1">One</a>)");
     EXPECT_TRUE(advancedHeadlines(page, pageAddress, "", "syn").isEmpty());
-}
-
-// Pages that stray from well-formed markup, each with the one result the rules give.
-struct OddPageCase {
-    const char* name;
-    const char* page;
-    std::vector<TCapturedTopic> basic;
-    std::vector<TCapturedTopic> advanced; // classes "hl" and "syn"
-};
-
-void PrintTo(const OddPageCase& c, std::ostream* os) {
-    *os << c.page;
-}
-
-class CaptureOddPage : public ::testing::TestWithParam<OddPageCase> {};
-
-TEST_P(CaptureOddPage, GivesWhatTheRulesSay) {
-    const QString page = QString::fromUtf8(GetParam().page);
-    EXPECT_EQ(asVector(basic(page)), GetParam().basic);
-    EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, "hl", "syn")), GetParam().advanced);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureOddPage,
-    ::testing::Values(
-        OddPageCase{"LoneLessThan", "<", {}, {}},
-        OddPageCase{"OnlyClosingAnchors", "hl</a></a></a>", {}, {}},
-        OddPageCase{"UnclosedHrefQuote",
-                    R"(<a href="http://e.test/u>Text</a>)",
-                    // Three characters short, as if a closing quote stood there.
-                    {topic("Tex", "http://e.test/u")},
-                    {}},
-        OddPageCase{"LinkAtTheVeryEnd", R"(<a href="http://e.test/end">)", {}, {}},
-        OddPageCase{"HeadlineOverALineBreak",
-                    "<a href=\"http://e.test/b\">Two\r\nlines</a>",
-                    {topic("Twolines", "http://e.test/b")},
-                    {}},
-        OddPageCase{
-            "NestedAnchors",
-            R"(<a class="hl" href="http://e.test/o"><a href="http://e.test/i">Inner</a></a>)",
-            {topic("Inner", "http://e.test/i")},
-            {topic(R"(<a href="http://e.test/i">Inner)", "http://e.test/o")}},
-        OddPageCase{"ClassNameOnlyInText",
-                    R"(<a href="http://e.test/1">hl news</a>)",
-                    {topic("hl news", "http://e.test/1")},
-                    {}},
-        OddPageCase{"SynopsisBeforeItsHeadline",
-                    R"(<div class="syn">Early</div><a class="hl" href="http://e.test/1">One</a>)",
-                    {topic("One", "http://e.test/1")},
-                    {topic("One", "http://e.test/1")}},
-        OddPageCase{"SynopsisClosedByTheWrongTag",
-                    R"(<a class="hl" href="http://e.test/1">One</a><span class="syn">Open</div>)",
-                    {topic("One", "http://e.test/1")},
-                    {topic("One", "http://e.test/1")}},
-        OddPageCase{"NestedSynopsisEndsAtTheFirstClose",
-                    R"(<a class="hl" href="http://e.test/1">One</a>)"
-                    R"(<div class="syn">Outer <div>inner</div> tail</div>)",
-                    {topic("One", "http://e.test/1")},
-                    {topic("One", "http://e.test/1", "Outer <div>inner")}},
-        OddPageCase{"HrefWithSpacesAndControls",
-                    "<a class=\"hl\" href=\"  spaced\tpage.html\">Spaced</a>",
-                    {},
-                    {topic("Spaced", "http://site.test/news/ spacedpage.html")}},
-        OddPageCase{"ManyOpenersNoClose",
-                    "hl<a <a <a <a <a <a <a <a <a <a <a <a <a <a <a <a <a <a <a <a ",
-                    {},
-                    {}},
-        OddPageCase{"ZeroCharacterInTheText",
-                    "<a href=\"http://e.test/z\">Zero\x01"
-                    "char</a>",
-                    {topic("Zerochar", "http://e.test/z")},
-                    {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(CaptureOddText, LoneSurrogatesPassThroughUntouched) {
-    QString page = QStringLiteral("<a href=\"http://e.test/s\">Half ");
-    page += QChar(0xD800);
-    page += QStringLiteral(" pair</a>");
-    QString headline = QStringLiteral("Half ");
-    headline += QChar(0xD800);
-    headline += QStringLiteral(" pair");
-    EXPECT_EQ(asVector(basic(page)),
-              (std::vector{TCapturedTopic{headline, "http://e.test/s", {}}}));
+    EXPECT_TRUE(advancedHeadlines(page, pageAddress, "  ", "syn").isEmpty());
 }
 
 // Pages put together from the pieces the rules look for, in every order:
-// whatever they hold, both modes end, stay within the page and keep their
-// promises about what a topic holds.
+// whatever they hold, both modes end and keep their promises about what a
+// topic holds.
 QString randomPage(std::mt19937& random) {
     static const QStringList pieces = {"<a ",
                                        "</a>",
                                        "<A ",
-                                       "</A>",
+                                       "<a href=",
                                        "class=\"hl\"",
                                        "class=",
                                        "\"hl",
                                        "href=\"",
                                        "href=\"http://e.test/",
                                        "https://e.test/",
-                                       "HTTP://",
+                                       "//",
+                                       "../",
+                                       "#",
                                        "\"",
+                                       "'",
                                        ">",
                                        "<",
                                        "<div class=\"syn\">",
                                        "</div>",
-                                       "<span class=\"syn\">",
-                                       "</span>",
+                                       "<base href=",
+                                       "<script>",
+                                       "</script>",
                                        "<br>",
-                                       "<br />",
-                                       "<br/>",
                                        " ",
-                                       "  ",
                                        "x",
                                        "word",
                                        "\r\n",
                                        "\t",
                                        "é",
                                        QString::fromUtf8("\xF0\x9F\x99\x82"),
+                                       QString(QChar(0xD800)),
                                        "&amp;",
+                                       "&#0;",
+                                       "&#x1;",
+                                       "&nbsp;",
                                        "<!-- ",
-                                       " -->",
+                                       "-->",
                                        "<title>",
-                                       "</title>",
-                                       "<meta charset=\"utf-8\">"};
+                                       "</title>"};
     std::uniform_int_distribution<int> length(0, 60);
     std::uniform_int_distribution<qsizetype> piece(0, pieces.size() - 1);
     QString page;
@@ -464,28 +412,44 @@ bool hasLoneSurrogate(const QString& text) {
     return false;
 }
 
+// What a feed check asks of an address: a web scheme, a host, nothing that
+// may not stand in an address.
+bool isStorableAddress(const QString& link) {
+    if (!link.startsWith(u"http://") && !link.startsWith(u"https://"))
+        return false;
+    const QString rest = link.mid(link.indexOf(u"//") + 2);
+    if (rest.isEmpty() || rest.startsWith(u'/'))
+        return false;
+    for (const QChar c : link)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || QStringView(u"\"<>\\").contains(c))
+            return false;
+    return true;
+}
+
 TEST(CaptureOddPages, BothModesEndAndKeepTheirPromises) {
-    std::mt19937 random(20261210);
+    std::mt19937 random(20261213);
     for (int round = 0; round < 3000; ++round) {
         const QString page = randomPage(random);
         SCOPED_TRACE(page.toStdString());
+        QStringList links;
         for (const TCapturedTopic& t : basic(page)) {
-            EXPECT_GE(t.Headline.size(), 2);
-            EXPECT_FALSE(t.Headline.contains(u'<'));
+            EXPECT_FALSE(t.Headline.isEmpty());
+            EXPECT_EQ(t.Headline, t.Headline.trimmed());
             EXPECT_FALSE(hasControl(t.Headline));
             EXPECT_FALSE(hasLoneSurrogate(t.Headline));
             EXPECT_TRUE(t.Synopsis.isEmpty());
-            EXPECT_FALSE(t.Link.isEmpty());
+            EXPECT_TRUE(isStorableAddress(t.Link)) << t.Link.toStdString();
+            EXPECT_FALSE(links.contains(t.Link));
+            links.append(t.Link);
         }
-        const TCapturedTopics advanced = advancedHeadlines(page, pageAddress, "hl", "syn");
-        EXPECT_LE(advanced.size(), page.count(u"\"hl"));
-        for (const TCapturedTopic& t : advanced) {
+        for (const TCapturedTopic& t : advancedHeadlines(page, pageAddress, "hl", "syn")) {
+            EXPECT_FALSE(t.Headline.isEmpty());
             EXPECT_FALSE(hasControl(t.Headline));
-            EXPECT_FALSE(hasControl(t.Link));
             EXPECT_FALSE(hasLoneSurrogate(t.Headline));
-            EXPECT_FALSE(hasLoneSurrogate(t.Synopsis));
-            EXPECT_FALSE(t.Link.isEmpty());
-            EXPECT_TRUE(page.contains(t.Synopsis));
+            EXPECT_TRUE(isStorableAddress(t.Link)) << t.Link.toStdString();
+            // Only the addresses in it are rewritten.
+            if (!t.Synopsis.contains(u"href") && !t.Synopsis.contains(u"src"))
+                EXPECT_TRUE(page.contains(t.Synopsis));
         }
     }
 }

@@ -2,6 +2,7 @@
 // of the open feed, stored through the topic editor, in the feed file.
 #include "app/SettingsKeys.h"
 #include "capture/PageServer.h"
+#include "feed/FeedCheck.h"
 #include "feed/FeedFiles.h"
 #include "form/FormFixture.h"
 #include "net/ScriptedServer.h"
@@ -111,29 +112,31 @@ protected:
                               QStringLiteral("http://news.test/existing.html"), QString()};
 };
 
-TEST_F(FormCaptureTest, BasicModeMakesATopicOfEveryAbsoluteLinkAfterTheCurrentOne) {
+TEST_F(FormCaptureTest, BasicModeMakesATopicOfEveryWebLinkAfterTheCurrentOne) {
     server.serve("/news/index.html", {fixture("basic.html")});
     const QString address = server.url(QStringLiteral("/news/index.html"));
     capture(address);
 
-    // Relative links, an anchor that starts with a tag and a one-character
-    // headline make no topic; the same link twice makes two with its first
-    // text; https is taken; a capitalised scheme is put after the page's
-    // directory. The blank topic is gone.
-    const QString base = server.url(QStringLiteral("/news"));
-    EXPECT_EQ(itemsIn(feedPath), (std::vector<StoredItem>{
-                                     existing,
-                                     {"First story", "http://news.test/one.html", ""},
-                                     {"Secure story", "https://secure.test/three", ""},
-                                     {"Capital story", base + "/HTTP://NEWS.TEST/FOUR", ""},
-                                     {"First story", "http://news.test/one.html", ""},
-                                 }));
+    // Relative links resolve against the page; https is taken; a capitalised
+    // scheme is a scheme; a picture before the text leaves the text; the
+    // same link twice makes one topic with its first text. The blank topic
+    // is gone.
+    EXPECT_EQ(itemsIn(feedPath),
+              (std::vector<StoredItem>{
+                  existing,
+                  {"First story", "http://news.test/one.html", ""},
+                  {"Relative story", server.url(QStringLiteral("/news/stories/two.html")), ""},
+                  {"Secure story", "https://secure.test/three", ""},
+                  {"Capital story", "http://news.test/FOUR", ""},
+                  {"Picture story", "http://news.test/pic.html", ""},
+                  {"X", "http://news.test/x.html", ""},
+              }));
     EXPECT_EQ(settings().readString(feedPath, SettingsKeys::Capture, QString()), address);
     EXPECT_EQ(server.requestedPaths(), QList<QByteArray>{"/news/index.html"});
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
     // Every topic went through Save: the backup holds the feed before the
     // last one, the blank topic still in it.
-    EXPECT_EQ(itemsIn(backupPathOf(feedPath)).size(), 5u);
+    EXPECT_EQ(itemsIn(backupPathOf(feedPath)).size(), 7u);
     expectCaptureOver();
 }
 
@@ -200,19 +203,22 @@ TEST_F(FormCaptureTest, AdvancedModeTakesMarkedAnchorsWithTheirSynopses) {
             {"Span story", "http://news.test/b.html", "In short."},
             {"Relative story", server.url(QStringLiteral("/news/local/c.html")), "Close to home."},
         }));
-    // The last marked anchor has no text: Save refuses it and the editor
-    // stays in its adding state.
-    EXPECT_FALSE(form->InViewMode);
+    // The last marked anchor has no text and makes no topic.
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
 }
 
-TEST_F(FormCaptureTest, ASynopsisClassWithCapitalsFindsNoSynopsis) {
-    server.serve("/p.html", {"<a class=\"hl\" href=\"http://news.test/1\">One</a>"
-                             "<div class=\"Sum\">Never found</div>"});
+TEST_F(FormCaptureTest, AdvancedModeMatchesOneOfSeveralClassesAndKeepsSynopsesApart) {
+    server.serve("/t/adv.html", {"<a class=\"hl lead\" href=\"/news/storm.html\">Storm</a>"
+                                 "<a class=\"hl\" href=\"sport.html\">Sport</a>"
+                                 "<div class=\"Sum extra\">The sport&nbsp;summary</div>"});
     startAdvanced(QStringLiteral("hl"), QStringLiteral("Sum"));
-    capture(server.url(QStringLiteral("/p.html")));
-    EXPECT_EQ(itemsIn(feedPath),
-              (std::vector<StoredItem>{existing, {"One", "http://news.test/1", ""}}));
+    capture(server.url(QStringLiteral("/t/adv.html")));
+    EXPECT_EQ(itemsIn(feedPath), (std::vector<StoredItem>{
+                                     existing,
+                                     {"Storm", server.url(QStringLiteral("/news/storm.html")), ""},
+                                     {"Sport", server.url(QStringLiteral("/t/sport.html")),
+                                      QString::fromUtf8("The sport&nbsp;summary")},
+                                 }));
 }
 
 TEST_F(FormCaptureTest, CapturedTopicsTakeNoIdentityOrMediaFromTheEditor) {
@@ -284,13 +290,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormCaptureFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormCaptureTest, APageWithoutHeadlinesSaysSo) {
-    server.serve("/empty.html", {"<html><body><p>Nothing to see</p></body></html>"});
+    // Links that lead nowhere a feed can point to count as none.
+    server.serve("/empty.html",
+                 {"<html><body><p>Nothing to see</p>"
+                  "<a href=\"javascript:menu()\">Menu</a><a href=\"#top\">Top</a>"
+                  "<a href=\"http://a b/\">Bad</a><a href=\"/x\"> </a></body></html>"});
     const QString address = server.url(QStringLiteral("/empty.html"));
     capture(address);
     EXPECT_EQ(dialogs.messages,
               QStringList{QStringLiteral("No headlines were found on ") + address + u'.'});
     EXPECT_EQ(itemsIn(feedPath), std::vector<StoredItem>{existing});
 }
+
+struct RealPageCase {
+    const char* name;
+    const char* file; // under capture/real, with its licence beside it
+    const char* path; // where the test server serves it
+    int topics;
+    StoredItem first;
+    StoredItem last; // links starting with "/" are on the test server
+};
+
+void PrintTo(const RealPageCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class FormCaptureRealPage : public FormCaptureTest,
+                            public ::testing::WithParamInterface<RealPageCase> {};
+
+QByteArray realPage(const char* name) {
+    QFile file(QStringLiteral(QUILLO_TEST_DATA "/capture/real/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Documentation pages nobody here wrote, as saved from a package: every
+// link they hold is captured once, and the feed they make passes the feed
+// check and xmllint.
+TEST_P(FormCaptureRealPage, CapturesEveryLinkOnceIntoAValidFeed) {
+    const RealPageCase& c = GetParam();
+    server.serve(c.path, {realPage(c.file), "text/html"});
+    capture(server.url(QString::fromUtf8(c.path)));
+
+    std::vector<StoredItem> items = itemsIn(feedPath);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(c.topics + 1));
+    const auto onServer = [&](StoredItem item) {
+        if (item.link.startsWith(u'/'))
+            item.link = server.url(item.link);
+        return item;
+    };
+    EXPECT_EQ(items[1], onServer(c.first));
+    EXPECT_EQ(items.back(), onServer(c.last));
+    QStringList links;
+    for (const StoredItem& item : items) {
+        EXPECT_FALSE(links.contains(item.link)) << item.link.toStdString();
+        EXPECT_FALSE(item.title.trimmed().isEmpty());
+        links.append(item.link);
+    }
+
+    TXmlObjModel model;
+    ASSERT_TRUE(model.loadFromSource(feedPath.toStdString()));
+    for (const FeedFinding& f : checkFeed(*model.document()))
+        EXPECT_NE(f.severity, FeedSeverity::Error)
+            << QString::fromStdU16String(findingPlace(f) + u": " + f.message).toStdString();
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), feedPath});
+    ASSERT_TRUE(lint.waitForFinished());
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormCaptureRealPage,
+                         ::testing::Values(RealPageCase{"ExsltIndex",
+                                                        "exslt-index.html",
+                                                        "/doc/EXSLT/index.html",
+                                                        26,
+                                                        {"Introduction", "/doc/EXSLT/intro.html",
+                                                         ""},
+                                                        {"EXSLT", "http://www.exslt.org/", ""}},
+                                           RealPageCase{"LibxsltKeys",
+                                                        "libxslt-keys.html",
+                                                        "/doc/html/libxslt-keys.html",
+                                                        27,
+                                                        {"Main Menu", "/doc/index.html", ""},
+                                                        {"Daniel Veillard", "/doc/bugs.html", ""}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CharsetCase {
     const char* name;
