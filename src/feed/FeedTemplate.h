@@ -7,7 +7,7 @@
 #include <string_view>
 
 inline constexpr std::string_view NewFeedTemplate =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<rss version=\"2.0\"> <channel>"
     "<title>Channel Title</title><link>http://</link><description>RSS Feed</description>"
     "<image><title></title><link></link><url></url></image>"

@@ -452,15 +452,17 @@ TXmlNodeList TXmlNode::childNodes() const {
 
 std::u16string TXmlNode::text() const {
     std::u16string out;
-    preorder(this, [&out](const TXmlNode* n) {
+    const TXmlNode* last = nullptr;
+    preorder(this, [&out, &last](const TXmlNode* n) {
         if (n->type_ != TEXT_NODE && n->type_ != CDATA_SECTION_NODE)
             return;
         const TXmlPackedText& v = static_cast<const TXmlCharacterData*>(n)->packed();
         if (v.empty())
             return;
-        if (!out.empty())
+        if (!out.empty() && TXmlNodeLinks::parent(*n) != last)
             out += u' ';
         v.widenInto(out);
+        last = TXmlNodeLinks::parent(*n);
     });
     return out;
 }
@@ -1090,6 +1092,8 @@ bool TXmlObjModel::load(Run run, bool fromSource, std::size_t inputBytes) {
             failed = true;
         else if (fromSource)
             doc_->settings().OutCharSet = parser.encoding();
+        if (!failed)
+            doc_->settings().LineBreakMode = parser.crLfLineEnds() ? lbmCRLF : lbmLF;
     }
     if (failed)
         doc_->clear();

@@ -233,7 +233,8 @@ public:
     virtual const TXmlNamedNodeMap* attributes() const { return nullptr; }
 
     // Every text and CDATA value of this node and its descendants in document
-    // order, one space between non-empty pieces.
+    // order: the pieces of one element as they are, one space where the
+    // pieces pass from one element to another.
     std::u16string text() const;
     // One plain name: the direct child elements passing the name match. "*"
     // gives all child elements and "/" the document. Any other expression
@@ -525,7 +526,7 @@ struct TXmlDocumentSettings {
     bool IgnoreCase = false;
     std::u16string IdAttribute = u"id";
     bool FormattedOutput = true;
-    TXmlLineBreakMode LineBreakMode = lbmCR;
+    TXmlLineBreakMode LineBreakMode = lbmLF;
     bool LineBreakCharReplace = false;
     TXmlCharEncoding OutCharSet = ceISO88591;
     bool WriteUTF8Signature = false;
@@ -599,8 +600,10 @@ public:
 
 // The component that owns one document. A new TXmlObjModel carries the values
 // the program runs with: BufferSize 8192, NormalizeData on, IgnoreCase on,
-// IdAttribute "id", RaiseErrors off, FormattedOutput on, LineBreakMode lbmCR,
+// IdAttribute "id", RaiseErrors off, FormattedOutput on, LineBreakMode lbmLF,
 // LineBreakCharReplace off, OutCharSet ceISO88591, WriteUTF8Signature off.
+// With these a document reads back with its text exactly as it was (see
+// XmlParser.h for the layout the reader leaves out) and is written so.
 class TXmlObjModel {
 public:
     TXmlObjModel();
@@ -620,6 +623,8 @@ public:
     // empty. loadFromSource takes a path, "file://", "http://" or "ftp://" and
     // sets OutCharSet to the encoding read (unless the source could not be
     // opened); loadFromMemory reads the buffer in place and keeps OutCharSet.
+    // Both set LineBreakMode to lbmCRLF when a line of the input ended in
+    // CR LF and to lbmLF otherwise, so that a file keeps its line ends.
     bool loadFromSource(const std::string& source);
     bool loadFromMemory(const char* bytes, std::size_t length);
 

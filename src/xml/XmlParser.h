@@ -21,7 +21,8 @@ public:
     virtual void startElement(const std::u16string& name, std::vector<TXmlAttr>&& attrs,
                               bool empty) = 0;
     virtual void endElement() = 0;
-    // Character data after whitespace handling; never empty when NormalizeData is on.
+    // Character data exactly as read (references replaced); never empty, and
+    // never whitespace typed as itself alone when NormalizeData is on.
     virtual void text(std::u16string&& data) = 0;
     // A non-empty CDATA section, taken literally, or character data that
     // touches an empty one (as in "<![CDATA[]]>&#8364;").
@@ -51,6 +52,9 @@ public:
 
 struct TXmlReaderSettings {
     std::size_t bufferSize = 8192;
+    // On: text of nothing but whitespace typed as itself, outside preserved
+    // content, is layout between markup and is not reported. Text is never
+    // trimmed or collapsed.
     bool normalizeData = true;
     // Asked for each element name; true switches whitespace preserving on.
     std::function<bool(const std::u16string& elementName)> onPreserveSpace;
@@ -89,6 +93,8 @@ public:
     bool sourceOpened() const;
     // The encoding in which the input was finally decoded.
     TXmlCharEncoding encoding() const;
+    // The input ended some line in CR LF (the reader hands on LF alone).
+    bool crLfLineEnds() const;
 
 private:
     struct Impl;

@@ -23,14 +23,6 @@
 
 namespace {
 
-// Whether a text node comes out as references alone (nothing written as itself).
-bool writtenAsReferences(const std::u16string& text) {
-    for (char16_t c : text)
-        if (c != u'&' && c != u'<' && ((c >= 0x20 && c <= 0x7E) || c == u'\t' || c == u'\n'))
-            return false;
-    return !text.empty();
-}
-
 bool isHigh(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
@@ -44,6 +36,18 @@ bool isSurrogate(char16_t c) {
 // Characters XML 1.0 does not allow anywhere; surrogates are judged in pairs.
 bool isForbidden(char16_t c) {
     return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
+}
+
+// The C1 controls, which XML allows but no reader shows: text and attribute
+// values carry them as references.
+bool isC1(char32_t c) {
+    return c >= 0x80 && c <= 0x9F;
+}
+
+// Nodes the reader takes whitespace beside as part of their text: layout
+// is never written next to them.
+bool isCharacterData(const TXmlNode* n) {
+    return n && (n->nodeType() == TEXT_NODE || n->nodeType() == CDATA_SECTION_NODE);
 }
 
 // Which ASCII characters pass unchanged: bit 0 in text, bit 1 in attribute
@@ -241,28 +245,29 @@ public:
         case lbmCR:
             lineBreak_ = u"\r";
             break;
-        case lbmLF:
-            lineBreak_ = u"\n";
-            break;
-        case lbmDefault:
         case lbmCRLF:
             lineBreak_ = u"\r\n";
+            break;
+        case lbmDefault:
+        case lbmLF:
+            lineBreak_ = u"\n";
             break;
         }
         breakAsRef_ = s.LineBreakCharReplace && lineBreak_ != u"\r\n";
         breakRef_ = lineBreak_ == u"\r" ? u"&#13;" : u"&#10;";
     }
 
+    // The children of the document one to a line; a formatted document
+    // ends with a line break, as a text file does.
     void document(const TXmlNode& doc) {
-        bool first = true;
-        for (const TXmlNode* c = TXmlNodeLinks::first(doc); c; c = TXmlNodeLinks::next(*c)) {
-            if (!first)
-                out_.lit(u"\r\n");
-            first = false;
-            if (c->nodeType() == COMMENT_NODE && s_.FormattedOutput)
-                out_.lit(u"\r\n");
+        const TXmlNode* first = TXmlNodeLinks::first(doc);
+        for (const TXmlNode* c = first; c; c = TXmlNodeLinks::next(*c)) {
+            if (c != first)
+                out_.lit(lineBreak_);
             subtree(*c);
         }
+        if (first && s_.FormattedOutput)
+            out_.lit(lineBreak_);
     }
 
     // root and its descendants, root at depth 0; no recursion.
@@ -313,7 +318,7 @@ private:
     void newline(int depth) {
         if (!layout())
             return;
-        out_.lit(u"\r\n");
+        out_.lit(lineBreak_);
         out_.spaces(std::size_t(2 * depth));
     }
 
@@ -349,7 +354,7 @@ private:
         bool inElement = depth > 0 && parent && parent->nodeType() == ELEMENT_NODE;
         switch (n.nodeType()) {
         case ELEMENT_NODE: {
-            if (inElement)
+            if (inElement && !isCharacterData(TXmlNodeLinks::prev(n)))
                 newline(depth);
             out_.ch(u'<');
             plain(n.nodeName(), Plain::Name);
@@ -371,31 +376,12 @@ private:
             out_.ch(u'>');
             return true;
         }
-        case TEXT_NODE: {
-            const TXmlNode* prev = TXmlNodeLinks::prev(n);
-            if (inElement && prev && prev->nodeType() == COMMENT_NODE && layout())
-                out_.lit(u"\r\n");
-            if (packedOut() && !(prev && prev->nodeType() == CDATA_SECTION_NODE)) {
+        case TEXT_NODE:
+            if (packedOut())
                 escapedPacked(static_cast<const TXmlCharacterData&>(n).packed(), false);
-                return false;
-            }
-            const std::u16string& v = TXmlNodeLinks::value(n, scratch_);
-            if (prev && prev->nodeType() == CDATA_SECTION_NODE && writtenAsReferences(v)) {
-                // Text of references alone right after a section would read
-                // as part of it. A space keeps it apart where the reader
-                // drops it again; where whitespace is kept, the first
-                // character goes as itself when the encoding has it.
-                std::size_t first = literalHead(v);
-                if (first && !preserved_.empty() && preserved_.back()) {
-                    out_.raw(v.data(), first);
-                    escaped(v.substr(first), false);
-                    return false;
-                }
-                out_.ch(u' ');
-            }
-            escaped(v, false);
+            else
+                escaped(TXmlNodeLinks::value(n, scratch_), false);
             return false;
-        }
         case CDATA_SECTION_NODE: {
             // The reader joins what touches a section into it (that is how a
             // split section reads back whole), so separate nodes are kept
@@ -410,12 +396,12 @@ private:
             return false;
         }
         case COMMENT_NODE:
-            if (inElement)
+            if (inElement && !isCharacterData(TXmlNodeLinks::prev(n)))
                 newline(depth);
             comment(TXmlNodeLinks::value(n, scratch_));
             return false;
         case PROCESSING_INSTRUCTION_NODE:
-            if (inElement)
+            if (inElement && !isCharacterData(TXmlNodeLinks::prev(n)))
                 newline(depth);
             processingInstruction(n);
             return false;
@@ -447,17 +433,8 @@ private:
         return false;
     }
 
-    // Code units of v's first character when it can be written as itself
-    // (the encoding has it and it is no markup or control); else 0.
-    std::size_t literalHead(const std::u16string& v) const {
-        char16_t c = v[0];
-        if (isHigh(c) && v.size() > 1 && isLow(v[1]))
-            return held(pairValue(c, v[1])) ? 2 : 0;
-        return c >= 0xA0 && !isSurrogate(c) && !isForbidden(c) && held(c) ? 1 : 0;
-    }
-
     void leave(const TXmlNode& element, int depth) {
-        if (TXmlNodeLinks::last(element)->nodeType() != TEXT_NODE)
+        if (!isCharacterData(TXmlNodeLinks::last(element)))
             newline(depth);
         out_.lit(u"</");
         plain(element.nodeName(), Plain::Name);
@@ -494,12 +471,18 @@ private:
             const auto* p = reinterpret_cast<const unsigned char*>(b.data());
             const std::size_t n = b.size();
             const unsigned char bit = attr ? 2 : 1;
+            // Packed bytes that may need care beyond ASCII: in UTF-8 the lead
+            // bytes of C1 controls (C2), surrogates (ED) and U+FFFE/U+FFFF
+            // (EF); in ISO-8859-1 every one.
+            auto careful = [this](unsigned char c) {
+                return latin1_ || c == 0xC2 || c == 0xED || c == 0xEF;
+            };
             for (std::size_t i = 0; i < n;) {
                 std::size_t j = i;
 #if defined(__SSE2__)
-                // Sixteen bytes at a time up to one that is not ASCII or not
-                // written as itself: a control but TAB, "&", "<", ">", DEL,
-                // and in an attribute value a double quote.
+                // Sixteen bytes at a time up to one that is not written as
+                // itself: a control but TAB, "&", "<", ">", DEL, in an
+                // attribute value a double quote, and the bytes above.
                 const __m128i k1F = _mm_set1_epi8(0x1F);
                 while (n - j >= 16) {
                     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
@@ -512,7 +495,15 @@ private:
                                      _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
                     if (attr)
                         sp = _mm_or_si128(sp, _mm_cmpeq_epi8(x, _mm_set1_epi8('"')));
-                    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(x)) |
+                    __m128i high =
+                        latin1_ ? x
+                                : _mm_or_si128(
+                                      _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(
+                                                       x, _mm_set1_epi8(static_cast<char>(0xED))),
+                                                   _mm_cmpeq_epi8(x, _mm_set1_epi8(
+                                                                         static_cast<char>(0xEF)))));
+                    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(high)) |
                                     static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ctl, sp)));
                     if (mask) {
                         j += static_cast<std::size_t>(__builtin_ctz(mask));
@@ -521,7 +512,7 @@ private:
                     j += 16;
                 }
 #endif
-                while (j < n && p[j] < 0x80 && (plain_[p[j]] & bit))
+                while (j < n && (p[j] < 0x80 ? (plain_[p[j]] & bit) != 0 : !careful(p[j])))
                     ++j;
                 out_.bytes(b.data() + i, j - i);
                 if (j == n)
@@ -532,8 +523,15 @@ private:
                     std::size_t len;
                     char32_t v = packedChar(p + j, len);
                     i = j + len;
-                    if (len == 4 || (!isSurrogate(char16_t(v)) && !isForbidden(char16_t(v))))
+                    if (len != 4 && (isSurrogate(char16_t(v)) || isForbidden(char16_t(v))))
+                        continue;
+                    if (isC1(v) || (latin1_ && v > 0xFF))
                         ref(v);
+                    else if (latin1_) {
+                        const char16_t u = char16_t(v);
+                        out_.narrow(&u, 1);
+                    } else
+                        out_.bytes(b.data() + j, len);
                 } else if (c == '&')
                     out_.lit(u"&amp;");
                 else if (c == '<')
@@ -659,7 +657,8 @@ private:
         }
     }
 
-    // Text and attribute values: ASCII only, everything else a reference.
+    // Text and attribute values: markup and controls as references, every
+    // other character as itself where the output encoding holds it.
     void escaped(const std::u16string& v, bool attr) {
         const char16_t* p = v.data();
         std::size_t n = v.size();
@@ -687,9 +686,14 @@ private:
                 else
                     out_.lit(breakAsRef_ ? breakRef_ : lineBreak_);
             } else if (isHigh(c) && i < n && isLow(p[i])) {
-                ref(pairValue(c, p[i]));
+                if (held(pairValue(c, p[i])))
+                    out_.raw(p + j, 2);
+                else
+                    ref(pairValue(c, p[i]));
                 ++i;
-            } else if (!isSurrogate(c) && !isForbidden(c))
+            } else if (c > 0x9F && !isSurrogate(c) && !isForbidden(c) && held(c))
+                out_.raw(p + j, 1);
+            else if (!isSurrogate(c) && !isForbidden(c))
                 ref(c);
         }
     }
@@ -854,7 +858,8 @@ private:
         if (TXmlNodeLinks::first(d)) {
             out_.ch(u'[');
             for (const TXmlNode* c = TXmlNodeLinks::first(d); c; c = TXmlNodeLinks::next(*c)) {
-                out_.lit(u"\r\n  ");
+                out_.lit(lineBreak_);
+                out_.lit(u"  ");
                 if (c->nodeType() == COMMENT_NODE)
                     comment(TXmlNodeLinks::value(*c, scratch_));
                 else if (c->nodeType() == PROCESSING_INSTRUCTION_NODE)
@@ -862,7 +867,8 @@ private:
                 else
                     plain(c->nodeValue(), Plain::Name);
             }
-            out_.lit(u"\r\n]");
+            out_.lit(lineBreak_);
+            out_.ch(u']');
         }
         out_.ch(u'>');
     }
