@@ -291,8 +291,14 @@ private:
 
     std::uint32_t refs_ = 0; // the references to this node (TXmlRef)
     std::uint8_t type_;      // a TXmlNodeType
-    bool container_; // a TXmlParentNode
-    mutable bool widened_ = false; // the owner link holds a 16-bit form of the value
+    bool container_ : 1; // a TXmlParentNode
+    mutable bool widened_ : 1 = false; // the owner link holds a 16-bit form of the value
+    // The whitespace a load read before this node and, for an element, before
+    // its end tag (or between the tags of one without children), so that the
+    // writer gives a file its own layout back: 0 when there is none, else an
+    // entry of the owner link's layouts.
+    std::uint8_t layout_ = 0;
+    std::uint8_t closingLayout_ = 0;
     TXmlOwnerLink* owner_; // counted reference
     TXmlNode* parent_ = nullptr;
     TXmlNode* prev_ = nullptr;

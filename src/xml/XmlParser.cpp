@@ -1224,8 +1224,10 @@ struct TXmlParser::Impl {
     void flushText() {
         const bool reference = pendingReference;
         pendingReference = false;
-        if (pending.empty())
+        if (pending.empty()) {
+            sink.layout({});
             return;
+        }
         // Text of references alone between two sections is a piece of one
         // section the writer split around a character its encoding lacks.
         const Touch before = pendingLiteral || !sectionAhead() ? Touch::Nothing : touching;
@@ -1233,6 +1235,7 @@ struct TXmlParser::Impl {
         touching = before;
         // Whitespace typed as itself between markup is layout, not text.
         if (settings.normalizeData && !reference && !preserve[depth - 1] && isSpaceOnly(pending)) {
+            sink.layout(pending);
             pending.clear();
             return;
         }

@@ -32,6 +32,11 @@ public:
     // "a]]>&#8364;<![CDATA[b"): the writer splits one section that way, so
     // the pieces are one text.
     virtual void joinNextCharacterData() {}
+    // Inside an element, before each child element, comment, processing
+    // instruction, CDATA section and end tag that no text precedes: the
+    // whitespace read there (empty when none), which is layout and makes no
+    // text event.
+    virtual void layout(std::u16string_view /*whitespace*/) {}
     virtual void comment(std::u16string&& data) = 0;
     // The same three with the parser's own buffer, valid during the call; a
     // sink that keeps its own form of the text saves a copy here.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -275,6 +276,7 @@ public:
         const TXmlNode* n = &root;
         int depth = 0;
         preserved_.clear();
+        writtenAt(0) = u"\n";
         for (;;) {
             if (enter(*n, depth)) {
                 preserved_.push_back(preserves(*n));
@@ -315,11 +317,66 @@ private:
     // Layout is written only where the reader drops it again.
     bool layout() const { return s_.FormattedOutput && (preserved_.empty() || !preserved_.back()); }
 
-    void newline(int depth) {
+    // The layout written before the node entered last at depth.
+    std::u16string_view& writtenAt(int depth) {
+        if (written_.size() <= std::size_t(depth)) {
+            written_.resize(std::size_t(depth) + 1);
+            made_.resize(std::size_t(depth) + 1);
+        }
+        return written_[std::size_t(depth)];
+    }
+
+    void writeLayout(std::u16string_view w) {
+        if (lineBreak_ == u"\n") {
+            out_.lit(w);
+            return;
+        }
+        for (char16_t c : w)
+            if (c == u'\n')
+                out_.lit(lineBreak_);
+            else
+                out_.ch(c);
+    }
+
+    // Before an element, comment or instruction at depth 1 or more: the
+    // layout the load found there, else that of the sibling before, else
+    // the parent's one level further in (by the step from its own parent,
+    // two spaces where there is none to go by).
+    void leading(const TXmlNode& n, int depth) {
+        const TXmlNode* prev = TXmlNodeLinks::prev(n);
+        std::u16string_view& w = writtenAt(depth);
+        if (!layout() || (prev && prev->nodeType() == TEXT_NODE)) {
+            w = {};
+            return;
+        }
+        if (const std::u16string* read = TXmlNodeLinks::layoutText(n, TXmlNodeLinks::layout(n))) {
+            w = *read;
+        } else if (prev && prev->nodeType() == CDATA_SECTION_NODE) {
+            w = {};
+            return;
+        } else if (!prev) {
+            const std::u16string_view parent = writtenAt(depth - 1);
+            std::u16string_view step = u"  ";
+            if (parent.find(u'\n') == std::u16string_view::npos)
+                step = {};
+            else if (depth >= 2 && parent.starts_with(writtenAt(depth - 2)))
+                step = parent.substr(writtenAt(depth - 2).size());
+            std::u16string& m = made_[std::size_t(depth)];
+            m.assign(parent);
+            m.append(step);
+            w = m;
+        }
+        writeLayout(w);
+    }
+
+    // Before the end tag of an element whose last child is no character
+    // data: what the load found there, else the layout of its start tag.
+    void closing(const TXmlNode& element, int depth) {
         if (!layout())
             return;
-        out_.lit(lineBreak_);
-        out_.spaces(std::size_t(2 * depth));
+        const std::u16string* read =
+            TXmlNodeLinks::layoutText(element, TXmlNodeLinks::closingLayout(element));
+        writeLayout(read ? std::u16string_view(*read) : writtenAt(depth));
     }
 
     void ref(char32_t v) {
@@ -354,8 +411,8 @@ private:
         bool inElement = depth > 0 && parent && parent->nodeType() == ELEMENT_NODE;
         switch (n.nodeType()) {
         case ELEMENT_NODE: {
-            if (inElement && !isCharacterData(TXmlNodeLinks::prev(n)))
-                newline(depth);
+            if (inElement)
+                leading(n, depth);
             out_.ch(u'<');
             plain(n.nodeName(), Plain::Name);
             if (const TXmlNamedNodeMap* attrs = n.attributes())
@@ -370,7 +427,17 @@ private:
                     out_.ch(u'"');
                 }
             if (!TXmlNodeLinks::first(n)) {
-                out_.lit(u"/>");
+                // An element read as start and end tag is written so again.
+                if (const std::u16string* read =
+                        TXmlNodeLinks::layoutText(n, TXmlNodeLinks::closingLayout(n))) {
+                    out_.ch(u'>');
+                    if (layout())
+                        writeLayout(*read);
+                    out_.lit(u"</");
+                    plain(n.nodeName(), Plain::Name);
+                    out_.ch(u'>');
+                } else
+                    out_.lit(u"/>");
                 return false;
             }
             out_.ch(u'>');
@@ -396,13 +463,13 @@ private:
             return false;
         }
         case COMMENT_NODE:
-            if (inElement && !isCharacterData(TXmlNodeLinks::prev(n)))
-                newline(depth);
+            if (inElement)
+                leading(n, depth);
             comment(TXmlNodeLinks::value(n, scratch_));
             return false;
         case PROCESSING_INSTRUCTION_NODE:
-            if (inElement && !isCharacterData(TXmlNodeLinks::prev(n)))
-                newline(depth);
+            if (inElement)
+                leading(n, depth);
             processingInstruction(n);
             return false;
         case ENTITY_REFERENCE_NODE:
@@ -435,7 +502,7 @@ private:
 
     void leave(const TXmlNode& element, int depth) {
         if (!isCharacterData(TXmlNodeLinks::last(element)))
-            newline(depth);
+            closing(element, depth);
         out_.lit(u"</");
         plain(element.nodeName(), Plain::Name);
         out_.ch(u'>');
@@ -891,6 +958,10 @@ private:
     std::array<bool, 128> asciiHeld_{};
     // Per open element: whether its content keeps whitespace.
     std::vector<bool> preserved_;
+    // Per depth: the layout written before the node entered there last, and
+    // room for one the writer made (a deque, so that views stay valid).
+    std::vector<std::u16string_view> written_;
+    std::deque<std::u16string> made_;
     // Character data widened for writing.
     mutable std::u16string scratch_;
     std::u16string_view lineBreak_;

@@ -9,9 +9,9 @@
 namespace {
 
 TEST(FeedTemplate, IsTheFixedText) {
-    EXPECT_EQ(NewFeedTemplate.size(), 300u);
-    EXPECT_TRUE(NewFeedTemplate.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss"));
-    EXPECT_TRUE(NewFeedTemplate.ends_with("</item></channel></rss>"));
+    EXPECT_EQ(NewFeedTemplate.size(), 329u);
+    EXPECT_TRUE(NewFeedTemplate.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss"));
+    EXPECT_TRUE(NewFeedTemplate.ends_with("  </channel>\n</rss>\n"));
 }
 
 TEST(FeedTemplate, LoadsIntoAChannelWithOneBlankItem) {

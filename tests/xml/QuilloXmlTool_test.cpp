@@ -104,7 +104,7 @@ TEST_F(ToolTest, FormatReadsStandardInputAsMemory) {
 TEST_F(ToolTest, FormatWritesWhatWasBuiltAndFailsOnErrors) {
     std::string broken = file("broken.xml", "<rss><channel><title>t</title>");
     EXPECT_EQ(tool("format '" + broken + "'"), 1);
-    EXPECT_EQ(out, "<rss>\n  <channel>\n    <title>t</title>\n  </channel>\n</rss>\n");
+    EXPECT_EQ(out, "<rss><channel><title>t</title></channel>\n</rss>\n");
     EXPECT_NE(err.find("Unexpected end of file"), std::string::npos) << err;
     EXPECT_EQ(tool("format '" + (dir / "none.xml").string() + "'"), 1);
     EXPECT_EQ(out, "");

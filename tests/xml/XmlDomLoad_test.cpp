@@ -115,7 +115,7 @@ TEST_F(LoadTest, OutCharSetFollowsLoadFromSourceOnly) {
 
 TEST_F(LoadTest, AUtf8FileWithoutDeclarationIsWrittenBackInUtf8WithoutSignature) {
     model.loadFromSource(file("in.xml", "<r><e><![CDATA[caf\xC3\xA9]]></e></r>"));
-    EXPECT_EQ(saved("out.xml"), "<r>\n  <e><![CDATA[caf\xC3\xA9]]></e>\n</r>\n");
+    EXPECT_EQ(saved("out.xml"), "<r><e><![CDATA[caf\xC3\xA9]]></e></r>\n");
 }
 
 TEST_F(LoadTest, RaiseErrorsThrowsTheFirstLine) {

@@ -106,9 +106,8 @@ TEST(RoundTrip, PreservedContentGetsNoLayoutAndSavesToTheSameBytes) {
     TXmlObjModel first;
     ASSERT_TRUE(first.loadFromMemory(doc.data(), doc.size()));
     std::string once = saved(first);
-    EXPECT_EQ(once, "<r>\n  <p xml:space=\"preserve\"> a <b>x</b>\n <c/> </p>\n"
-                    "  <q xml:space=\"preserve\"><d xml:space=\"default\">\n"
-                    "      <e/>\n    </d></q>\n</r>\n");
+    // Read without layout, it is written without any.
+    EXPECT_EQ(once, doc + "\n");
     TXmlObjModel second;
     ASSERT_TRUE(second.loadFromMemory(once.data(), once.size()));
     EXPECT_EQ(saved(second), once);
@@ -259,7 +258,7 @@ TEST_F(TempDir, AfterAUtf16FeedTheTemplateIsWrittenAsItsDeclarationSays) {
     ASSERT_TRUE(model.loadFromMemory(templ.data(), templ.size()));
     EXPECT_EQ(
         saved(model),
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss>\n  <t>\xE9</t>\n</rss>\n");
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss><t>\xE9</t></rss>\n");
 }
 
 TEST_F(TempDir, ExternalPiecesPastTheCountFailAsFetchesThatProducedNothing) {
