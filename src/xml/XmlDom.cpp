@@ -1139,8 +1139,12 @@ bool TXmlObjModel::load(Run run, bool fromSource, std::size_t inputBytes) {
             failed = true;
         else if (fromSource)
             doc_->settings().OutCharSet = parser.encoding();
-        if (!failed)
-            doc_->settings().LineBreakMode = parser.crLfLineEnds() ? lbmCRLF : lbmLF;
+        if (!failed) {
+            TXmlDocumentSettings& s = doc_->settings();
+            s.LineBreakMode = parser.crLfLineEnds() ? lbmCRLF : lbmLF;
+            s.EscapeGreaterThan = parser.textUsedGt();
+            s.EscapeQuote = parser.textUsedQuot();
+        }
     }
     if (failed)
         doc_->clear();

@@ -536,6 +536,11 @@ struct TXmlDocumentSettings {
     bool LineBreakCharReplace = false;
     TXmlCharEncoding OutCharSet = ceISO88591;
     bool WriteUTF8Signature = false;
+    // Text writes ">" as "&gt;" and a double quote as "&quot;": a load sets
+    // them when the file's text used these references, so that escaped
+    // markup in a description is written as it was.
+    bool EscapeGreaterThan = false;
+    bool EscapeQuote = false;
 };
 
 class TXmlDocument : public TXmlParentNode {
@@ -630,7 +635,8 @@ public:
     // sets OutCharSet to the encoding read (unless the source could not be
     // opened); loadFromMemory reads the buffer in place and keeps OutCharSet.
     // Both set LineBreakMode to lbmCRLF when a line of the input ended in
-    // CR LF and to lbmLF otherwise, so that a file keeps its line ends.
+    // CR LF and to lbmLF otherwise, so that a file keeps its line ends, and
+    // EscapeGreaterThan and EscapeQuote by the references its text used.
     bool loadFromSource(const std::string& source);
     bool loadFromMemory(const char* bytes, std::size_t length);
 

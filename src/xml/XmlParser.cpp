@@ -259,6 +259,8 @@ struct TXmlParser::Impl {
     bool opened = false;
     TXmlCharEncoding finalEncoding = ceUTF8;
     bool crLfLineEnds = false;
+    bool usedGt = false;
+    bool usedQuot = false;
 
     // Run state.
     std::vector<std::unique_ptr<Source>> sources;
@@ -338,6 +340,7 @@ struct TXmlParser::Impl {
         opened = false;
         finalEncoding = ceUTF8;
         crLfLineEnds = false;
+        usedGt = usedQuot = false;
         static const char16_t* const predefined[][2] = {{u"amp", u"&#38;"},
                                                         {u"lt", u"&#60;"},
                                                         {u"gt", u"&#62;"},
@@ -1340,6 +1343,8 @@ struct TXmlParser::Impl {
         ++cur_;
         pendingReference = true;
         if (char16_t c = predefinedEntity(refName)) {
+            usedGt = usedGt || c == u'>';
+            usedQuot = usedQuot || c == u'"';
             pending.push_back(c);
             return;
         }
@@ -1872,4 +1877,12 @@ TXmlCharEncoding TXmlParser::encoding() const {
 
 bool TXmlParser::crLfLineEnds() const {
     return impl_->crLfLineEnds;
+}
+
+bool TXmlParser::textUsedGt() const {
+    return impl_->usedGt;
+}
+
+bool TXmlParser::textUsedQuot() const {
+    return impl_->usedQuot;
 }

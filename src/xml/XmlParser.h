@@ -100,6 +100,9 @@ public:
     TXmlCharEncoding encoding() const;
     // The input ended some line in CR LF (the reader hands on LF alone).
     bool crLfLineEnds() const;
+    // Character data of the input used "&gt;", "&quot;".
+    bool textUsedGt() const;
+    bool textUsedQuot() const;
 
 private:
     struct Impl;

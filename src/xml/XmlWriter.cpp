@@ -242,6 +242,8 @@ public:
             if (!asciiHeld_[c])
                 plain_[c] = 0;
         }
+        if (s.EscapeQuote)
+            plain_['"'] &= ~1;
         switch (s.LineBreakMode) {
         case lbmCR:
             lineBreak_ = u"\r";
@@ -560,7 +562,7 @@ private:
                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))),
                         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')),
                                      _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
-                    if (attr)
+                    if (attr || s_.EscapeQuote)
                         sp = _mm_or_si128(sp, _mm_cmpeq_epi8(x, _mm_set1_epi8('"')));
                     __m128i high =
                         latin1_ ? x
@@ -604,9 +606,12 @@ private:
                 else if (c == '<')
                     out_.lit(u"&lt;");
                 else if (c == '"')
-                    out_.lit(u"&#34;");
+                    out_.lit(attr ? u"&#34;" : u"&quot;");
                 else if (c == '>')
-                    out_.lit(j >= 2 && p[j - 1] == ']' && p[j - 2] == ']' ? u"&gt;" : u">");
+                    out_.lit((!attr && s_.EscapeGreaterThan) ||
+                                     (j >= 2 && p[j - 1] == ']' && p[j - 2] == ']')
+                                 ? u"&gt;"
+                                 : u">");
                 else if (c == '\n') {
                     if (attr)
                         out_.lit(u"&#xA;");
@@ -744,9 +749,12 @@ private:
             else if (c == u'<')
                 out_.lit(u"&lt;");
             else if (c == u'"')
-                out_.lit(u"&#34;");
+                out_.lit(attr ? u"&#34;" : u"&quot;");
             else if (c == u'>')
-                out_.lit(j >= 2 && p[j - 1] == u']' && p[j - 2] == u']' ? u"&gt;" : u">");
+                out_.lit((!attr && s_.EscapeGreaterThan) ||
+                                 (j >= 2 && p[j - 1] == u']' && p[j - 2] == u']')
+                             ? u"&gt;"
+                             : u">");
             else if (c == u'\n') {
                 if (attr)
                     out_.lit(u"&#xA;");
