@@ -253,7 +253,7 @@ TEST_F(LoadTest, ALoadedDocumentIsWrittenAsItWasRead) {
                            "<!--top-->\r\n"
                            "<rss version=\"2.0\">\r\n"
                            "  <channel>\r\n"
-                           "    <title>caf\xE9 &amp; &lt;b></title>\r\n"
+                           "    <title>caf\xE9 &amp; &lt;b&gt;</title>\r\n"
                            "    <item>\r\n"
                            "      <title><![CDATA[D\xE9j\xE0 vu]]></title>\r\n"
                            "      <category domain=\"a&#34;b\">x</category>\r\n"
