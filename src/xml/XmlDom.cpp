@@ -1032,7 +1032,7 @@ void TXmlTreeBuilder::endElement() {
     if (layoutRead_ && open_->nodeType() == ELEMENT_NODE) {
         const TXmlNode* last = TXmlNodeLinks::last(*open_);
         if (!last || (last->nodeType() != TEXT_NODE && last->nodeType() != CDATA_SECTION_NODE))
-            TXmlNodeLinks::setClosingLayout(*open_, owner_->internLayout(layout_));
+            TXmlNodeLinks::setClosingLayout(*open_, owner_->internLayout(layout_), !last);
     }
     layoutRead_ = false;
     if (open_ != &doc_ && TXmlNodeLinks::parent(*open_))

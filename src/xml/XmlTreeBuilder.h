@@ -82,12 +82,17 @@ struct TXmlNodeLinks {
 
     // Layout (see TXmlNode): the number of a whitespace run in the owner
     // link, 0 for none. A document holds this many distinct runs; nodes past
-    // that get the writer's own layout.
-    static constexpr std::size_t kMaxLayouts = 255;
+    // that get the writer's own layout. The closing layout's high bit marks
+    // an element read as a start and an end tag with no content.
+    static constexpr std::size_t kMaxLayouts = 127;
+    static constexpr std::uint8_t kEmptyPair = 0x80;
     static std::uint8_t layout(const TXmlNode& n) { return n.layout_; }
-    static std::uint8_t closingLayout(const TXmlNode& n) { return n.closingLayout_; }
+    static std::uint8_t closingLayout(const TXmlNode& n) { return n.closingLayout_ & ~kEmptyPair; }
+    static bool emptyPair(const TXmlNode& n) { return n.closingLayout_ & kEmptyPair; }
     static void setLayout(TXmlNode& n, std::uint8_t v) { n.layout_ = v; }
-    static void setClosingLayout(TXmlNode& n, std::uint8_t v) { n.closingLayout_ = v; }
+    static void setClosingLayout(TXmlNode& n, std::uint8_t v, bool emptyPair) {
+        n.closingLayout_ = static_cast<std::uint8_t>(v | (emptyPair ? kEmptyPair : 0));
+    }
     // The number of text among the owner's runs, added when new; 0 when the
     // owner holds kMaxLayouts already.
     static std::uint8_t internLayout(TXmlOwnerLink* owner, std::u16string_view text);

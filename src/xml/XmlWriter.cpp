@@ -45,8 +45,8 @@ bool isC1(char32_t c) {
     return c >= 0x80 && c <= 0x9F;
 }
 
-// Nodes the reader takes whitespace beside as part of their text: layout
-// is never written next to them.
+// Nodes the reader takes whitespace beside as part of their text: no layout
+// of the writer's own is written next to them.
 bool isCharacterData(const TXmlNode* n) {
     return n && (n->nodeType() == TEXT_NODE || n->nodeType() == CDATA_SECTION_NODE);
 }
@@ -99,7 +99,6 @@ public:
     void narrow(const char16_t* p, std::size_t n) { s_.append(p, n); }
     void lit(std::u16string_view v) { s_.append(v); }
     void ch(char16_t c) { s_ += c; }
-    void spaces(std::size_t n) { s_.append(n, u' '); }
 
 private:
     std::u16string& s_;
@@ -187,16 +186,6 @@ public:
             buf_[len_++] = char(c);
     }
     void ch(char16_t c) { raw(&c, 1); }
-    void spaces(std::size_t n) {
-        if (len_ + n > sizeof buf_) {
-            flush();
-            s_.append(n, ' ');
-            spill();
-            return;
-        }
-        std::memset(buf_ + len_, ' ', n);
-        len_ += n;
-    }
     // Bytes already in the output encoding.
     void bytes(const char* p, std::size_t n) {
         if (len_ + n > sizeof buf_) {
@@ -377,7 +366,9 @@ private:
         if (!layout())
             return;
         const std::u16string* read =
-            TXmlNodeLinks::layoutText(element, TXmlNodeLinks::closingLayout(element));
+            TXmlNodeLinks::emptyPair(element)
+                ? nullptr
+                : TXmlNodeLinks::layoutText(element, TXmlNodeLinks::closingLayout(element));
         writeLayout(read ? std::u16string_view(*read) : writtenAt(depth));
     }
 
@@ -430,10 +421,11 @@ private:
                 }
             if (!TXmlNodeLinks::first(n)) {
                 // An element read as start and end tag is written so again.
-                if (const std::u16string* read =
-                        TXmlNodeLinks::layoutText(n, TXmlNodeLinks::closingLayout(n))) {
+                if (TXmlNodeLinks::emptyPair(n)) {
                     out_.ch(u'>');
-                    if (layout())
+                    const std::u16string* read =
+                        TXmlNodeLinks::layoutText(n, TXmlNodeLinks::closingLayout(n));
+                    if (read && layout())
                         writeLayout(*read);
                     out_.lit(u"</");
                     plain(n.nodeName(), Plain::Name);
