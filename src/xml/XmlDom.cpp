@@ -132,8 +132,36 @@ struct TXmlOwnerLink {
     void clearNames() {
         names.clear();
         std::fill(std::begin(recent), std::end(recent), nullptr);
+        layouts.clear();
+        lastLayout = 0;
+    }
+
+    // The whitespace runs a load found between markup, each held once: a
+    // document uses a few (a line break and an indent per depth). A node
+    // refers to one by its number, 1 and up.
+    std::vector<std::u16string> layouts;
+    std::uint8_t lastLayout = 0;
+    std::uint8_t internLayout(std::u16string_view text) {
+        if (lastLayout && layouts[lastLayout - 1] == text)
+            return lastLayout;
+        for (std::size_t i = 0; i < layouts.size(); ++i)
+            if (layouts[i] == text)
+                return lastLayout = static_cast<std::uint8_t>(i + 1);
+        if (layouts.size() >= TXmlNodeLinks::kMaxLayouts)
+            return 0;
+        layouts.emplace_back(text);
+        return lastLayout = static_cast<std::uint8_t>(layouts.size());
     }
 };
+
+std::uint8_t TXmlNodeLinks::internLayout(TXmlOwnerLink* owner, std::u16string_view text) {
+    return owner->internLayout(text);
+}
+
+const std::u16string* TXmlNodeLinks::layoutText(const TXmlNode& n, std::uint8_t index) {
+    const std::vector<std::u16string>& all = n.owner_->layouts;
+    return index && index <= all.size() ? &all[index - 1] : nullptr;
+}
 
 namespace {
 
@@ -452,15 +480,17 @@ TXmlNodeList TXmlNode::childNodes() const {
 
 std::u16string TXmlNode::text() const {
     std::u16string out;
-    preorder(this, [&out](const TXmlNode* n) {
+    const TXmlNode* last = nullptr;
+    preorder(this, [&out, &last](const TXmlNode* n) {
         if (n->type_ != TEXT_NODE && n->type_ != CDATA_SECTION_NODE)
             return;
         const TXmlPackedText& v = static_cast<const TXmlCharacterData*>(n)->packed();
         if (v.empty())
             return;
-        if (!out.empty())
+        if (!out.empty() && TXmlNodeLinks::parent(*n) != last)
             out += u' ';
         v.widenInto(out);
+        last = TXmlNodeLinks::parent(*n);
     });
     return out;
 }
@@ -972,7 +1002,19 @@ std::size_t TXmlNodeLinks::loadedSize(const TXmlNode& document) {
 
 void TXmlTreeBuilder::add(TXmlNodePtr node) {
     owner_->loadedSize += TXmlNodeLinks::writtenSize(*node);
+    // Whitespace after text is part of the text: only markup carries layout.
+    if (layoutRead_ && node->nodeType() != TEXT_NODE && node->nodeType() != CDATA_SECTION_NODE) {
+        const TXmlNode* last = TXmlNodeLinks::last(*open_);
+        if (!last || last->nodeType() != TEXT_NODE)
+            TXmlNodeLinks::setLayout(*node, owner_->internLayout(layout_));
+    }
+    layoutRead_ = false;
     TXmlNodeLinks::append(*open_, std::move(node));
+}
+
+void TXmlTreeBuilder::layout(std::u16string_view whitespace) {
+    layout_.assign(whitespace);
+    layoutRead_ = true;
 }
 
 void TXmlTreeBuilder::startElement(const std::u16string& name, std::vector<TXmlAttr>&& attrs,
@@ -990,6 +1032,12 @@ void TXmlTreeBuilder::startElement(const std::u16string& name, std::vector<TXmlA
 }
 
 void TXmlTreeBuilder::endElement() {
+    if (layoutRead_ && open_->nodeType() == ELEMENT_NODE) {
+        const TXmlNode* last = TXmlNodeLinks::last(*open_);
+        if (!last || (last->nodeType() != TEXT_NODE && last->nodeType() != CDATA_SECTION_NODE))
+            TXmlNodeLinks::setClosingLayout(*open_, owner_->internLayout(layout_), !last);
+    }
+    layoutRead_ = false;
     if (open_ != &doc_ && TXmlNodeLinks::parent(*open_))
         open_ = TXmlNodeLinks::parent(*open_);
 }
@@ -997,6 +1045,7 @@ void TXmlTreeBuilder::endElement() {
 bool TXmlTreeBuilder::joined(std::u16string_view data) {
     bool join = join_;
     join_ = false;
+    layoutRead_ = false;
     TXmlNode* last = TXmlNodeLinks::last(*open_);
     // A section takes what touches it (the pieces of one the writer split),
     // a text what follows it past empty sections.
@@ -1094,6 +1143,12 @@ bool TXmlObjModel::load(Run run, bool fromSource, std::size_t inputBytes) {
             failed = true;
         else if (fromSource)
             doc_->settings().OutCharSet = parser.encoding();
+        if (!failed) {
+            TXmlDocumentSettings& s = doc_->settings();
+            s.LineBreakMode = parser.crLfLineEnds() ? lbmCRLF : lbmLF;
+            s.EscapeGreaterThan = parser.textUsedGt();
+            s.EscapeQuote = parser.textUsedQuot();
+        }
     }
     if (failed)
         doc_->clear();

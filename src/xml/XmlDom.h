@@ -233,7 +233,8 @@ public:
     virtual const TXmlNamedNodeMap* attributes() const { return nullptr; }
 
     // Every text and CDATA value of this node and its descendants in document
-    // order, one space between non-empty pieces.
+    // order: the pieces of one element as they are, one space where the
+    // pieces pass from one element to another.
     std::u16string text() const;
     // One plain name: the direct child elements passing the name match. "*"
     // gives all child elements and "/" the document. Any other expression
@@ -291,9 +292,15 @@ private:
 
     std::uint32_t refs_ = 0; // the references to this node (TXmlRef)
     std::uint8_t type_;      // a TXmlNodeType
-    bool container_; // a TXmlParentNode
-    mutable bool widened_ = false; // the owner link holds a 16-bit form of the value
-    bool defaulted_ = false;       // an attribute a DTD default gave (kept in spare room)
+    bool container_ : 1; // a TXmlParentNode
+    mutable bool widened_ : 1 = false; // the owner link holds a 16-bit form of the value
+    bool defaulted_ : 1 = false;       // an attribute a DTD default gave
+    // The whitespace a load read before this node and, for an element, before
+    // its end tag (or between the tags of one without children), so that the
+    // writer gives a file its own layout back: 0 when there is none, else an
+    // entry of the owner link's layouts.
+    std::uint8_t layout_ = 0;
+    std::uint8_t closingLayout_ = 0;
     TXmlOwnerLink* owner_; // counted reference
     TXmlNode* parent_ = nullptr;
     TXmlNode* prev_ = nullptr;
@@ -536,10 +543,15 @@ struct TXmlDocumentSettings {
     bool IgnoreCase = false;
     std::u16string IdAttribute = u"id";
     bool FormattedOutput = true;
-    TXmlLineBreakMode LineBreakMode = lbmCR;
+    TXmlLineBreakMode LineBreakMode = lbmLF;
     bool LineBreakCharReplace = false;
     TXmlCharEncoding OutCharSet = ceISO88591;
     bool WriteUTF8Signature = false;
+    // Text writes ">" as "&gt;" and a double quote as "&quot;": a load sets
+    // them when the file's text used these references, so that escaped
+    // markup in a description is written as it was.
+    bool EscapeGreaterThan = false;
+    bool EscapeQuote = false;
 };
 
 class TXmlDocument : public TXmlParentNode {
@@ -610,8 +622,10 @@ public:
 
 // The component that owns one document. A new TXmlObjModel carries the values
 // the program runs with: BufferSize 8192, NormalizeData on, IgnoreCase on,
-// IdAttribute "id", RaiseErrors off, FormattedOutput on, LineBreakMode lbmCR,
+// IdAttribute "id", RaiseErrors off, FormattedOutput on, LineBreakMode lbmLF,
 // LineBreakCharReplace off, OutCharSet ceISO88591, WriteUTF8Signature off.
+// With these a document reads back with its text exactly as it was (see
+// XmlParser.h for the layout the reader leaves out) and is written so.
 class TXmlObjModel {
 public:
     TXmlObjModel();
@@ -631,6 +645,9 @@ public:
     // empty. loadFromSource takes a path, "file://", "http://" or "ftp://" and
     // sets OutCharSet to the encoding read (unless the source could not be
     // opened); loadFromMemory reads the buffer in place and keeps OutCharSet.
+    // Both set LineBreakMode to lbmCRLF when a line of the input ended in
+    // CR LF and to lbmLF otherwise, so that a file keeps its line ends, and
+    // EscapeGreaterThan and EscapeQuote by the references its text used.
     bool loadFromSource(const std::string& source);
     bool loadFromMemory(const char* bytes, std::size_t length);
 

@@ -188,6 +188,7 @@ inline char16_t* TXmlInCharFilter::put(char16_t c, char16_t* out) {
     }
     if (c == u'\n' && crPending_) {
         crPending_ = false;
+        crLf_ = true;
         return out;
     }
     crPending_ = false;

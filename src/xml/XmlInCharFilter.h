@@ -67,6 +67,8 @@ public:
     // The place for an XML declaration has been passed: decode in full windows.
     void declarationPassed() { inDeclaration_ = false; }
     TXmlCharEncoding encoding() const { return encoding_; }
+    // Some line of the bytes decoded so far ended in CR LF.
+    bool sawCrLf() const { return crLf_; }
 
 private:
     bool fillWindow();
@@ -92,6 +94,7 @@ private:
     bool started_ = false;
     bool inDeclaration_ = true;
     bool crPending_ = false;
+    bool crLf_ = false;
     TXmlCharEncoding encoding_ = ceUTF8;
     // Set when a declared encoding is read through iconv; encoding_ stays ceUTF8.
     std::unique_ptr<TXmlCharset> charset_;

@@ -156,6 +156,13 @@ irregular:
     s.resize(w);
 }
 
+bool isSpaceOnly(std::u16string_view s) {
+    for (char16_t c : s)
+        if (!isXmlSpace(c))
+            return false;
+    return true;
+}
+
 // One predefined entity gives one character; they cannot be redeclared.
 char16_t predefinedEntity(const std::u16string& n) {
     switch (n.size()) {
@@ -257,6 +264,9 @@ struct TXmlParser::Impl {
 
     bool opened = false;
     TXmlCharEncoding finalEncoding = ceUTF8;
+    bool crLfLineEnds = false;
+    bool usedGt = false;
+    bool usedQuot = false;
 
     // Run state.
     std::vector<std::unique_ptr<Source>> sources;
@@ -293,6 +303,9 @@ struct TXmlParser::Impl {
     // CDATA section: that is how the writer splits one around characters the
     // output encoding cannot hold; literal text beside a section stays apart.
     bool pendingLiteral = false;
+    // Whether the pending text holds a character or entity reference: such
+    // text is content even when it is all whitespace.
+    bool pendingReference = false;
     // The last structure reported in the open element is a text, with at
     // most empty CDATA sections after it: text read now belongs to it (a
     // tree never holds two texts side by side, which could not be written).
@@ -327,12 +340,15 @@ struct TXmlParser::Impl {
         depth = 0;
         pending.clear();
         pendingLiteral = false;
+        pendingReference = false;
         textLast = false;
         touching = Touch::Nothing;
         pending.reserve(1024);
         capturing = false;
         opened = false;
         finalEncoding = ceUTF8;
+        crLfLineEnds = false;
+        usedGt = usedQuot = false;
         static const char16_t* const predefined[][2] = {{u"amp", u"&#38;"},
                                                         {u"lt", u"&#60;"},
                                                         {u"gt", u"&#62;"},
@@ -368,6 +384,7 @@ struct TXmlParser::Impl {
                                                number(col), e.message()));
         }
         finalEncoding = sources.front()->filter->encoding();
+        crLfLineEnds = sources.front()->filter->sawCrLf();
         sources.clear();
         top = nullptr;
         return errors.size() == before;
@@ -1216,17 +1233,30 @@ struct TXmlParser::Impl {
         --depth;
     }
 
+    // Whether "![CDATA[" follows (the "<" before it has been read).
+    bool sectionAhead() {
+        static constexpr std::u16string_view open = u"![CDATA[";
+        return ensure(open.size()) &&
+               std::u16string_view(cur_, open.size()) == open;
+    }
+
     void flushText() {
-        if (pending.empty())
+        const bool reference = pendingReference;
+        pendingReference = false;
+        if (pending.empty()) {
+            sink.layout({});
             return;
-        const Touch before = pendingLiteral ? Touch::Nothing : touching;
+        }
+        // Text of references alone between two sections is a piece of one
+        // section the writer split around a character its encoding lacks.
+        const Touch before = pendingLiteral || !sectionAhead() ? Touch::Nothing : touching;
         pendingLiteral = false;
         touching = before;
-        bool normalize = settings.normalizeData && !preserve[depth - 1];
-        if (normalize) {
-            normalizeSpace(pending);
-            if (pending.empty())
-                return;
+        // Whitespace typed as itself between markup is layout, not text.
+        if (settings.normalizeData && !reference && !preserve[depth - 1] && isSpaceOnly(pending)) {
+            sink.layout(pending);
+            pending.clear();
+            return;
         }
         // Text touching an empty section is still text of a CDATA section:
         // the writer leaves one empty where the value begins or ends with a
@@ -1237,9 +1267,6 @@ struct TXmlParser::Impl {
         } else {
             if (before == Touch::Piece || textLast)
                 sink.joinNextCharacterData();
-            // Trimmed texts joined keep the space text() puts between them.
-            if (textLast && before != Touch::Piece && normalize)
-                pending.insert(pending.begin(), u' ');
             sink.textView(pending);
             textLast = before != Touch::Piece;
         }
@@ -1317,6 +1344,7 @@ struct TXmlParser::Impl {
             fail(wide(kEndOfFile));
         if (*cur_ == u'#') {
             ++cur_;
+            pendingReference = true;
             appendCodePoint(pending, charReference());
             return;
         }
@@ -1329,7 +1357,10 @@ struct TXmlParser::Impl {
             return;
         }
         ++cur_;
+        pendingReference = true;
         if (char16_t c = predefinedEntity(refName)) {
+            usedGt = usedGt || c == u'>';
+            usedQuot = usedQuot || c == u'"';
             pending.push_back(c);
             return;
         }
@@ -1867,4 +1898,16 @@ bool TXmlParser::sourceOpened() const {
 
 TXmlCharEncoding TXmlParser::encoding() const {
     return impl_->finalEncoding;
+}
+
+bool TXmlParser::crLfLineEnds() const {
+    return impl_->crLfLineEnds;
+}
+
+bool TXmlParser::textUsedGt() const {
+    return impl_->usedGt;
+}
+
+bool TXmlParser::textUsedQuot() const {
+    return impl_->usedQuot;
 }

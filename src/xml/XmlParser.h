@@ -22,7 +22,8 @@ public:
     virtual void startElement(const std::u16string& name, std::vector<TXmlAttr>&& attrs,
                               bool empty) = 0;
     virtual void endElement() = 0;
-    // Character data after whitespace handling; never empty when NormalizeData is on.
+    // Character data exactly as read (references replaced); never empty, and
+    // never whitespace typed as itself alone when NormalizeData is on.
     virtual void text(std::u16string&& data) = 0;
     // A non-empty CDATA section, taken literally, or character data that
     // touches an empty one (as in "<![CDATA[]]>&#8364;").
@@ -32,6 +33,11 @@ public:
     // "a]]>&#8364;<![CDATA[b"): the writer splits one section that way, so
     // the pieces are one text.
     virtual void joinNextCharacterData() {}
+    // Inside an element, before each child element, comment, processing
+    // instruction, CDATA section and end tag that no text precedes: the
+    // whitespace read there (empty when none), which is layout and makes no
+    // text event.
+    virtual void layout(std::u16string_view /*whitespace*/) {}
     virtual void comment(std::u16string&& data) = 0;
     // The same three with the parser's own buffer, valid during the call; a
     // sink that keeps its own form of the text saves a copy here.
@@ -52,6 +58,9 @@ public:
 
 struct TXmlReaderSettings {
     std::size_t bufferSize = 8192;
+    // On: text of nothing but whitespace typed as itself, outside preserved
+    // content, is layout between markup and is not reported. Text is never
+    // trimmed or collapsed.
     bool normalizeData = true;
     // Asked for each element name; true switches whitespace preserving on.
     std::function<bool(const std::u16string& elementName)> onPreserveSpace;
@@ -96,6 +105,11 @@ public:
     bool sourceOpened() const;
     // The encoding in which the input was finally decoded.
     TXmlCharEncoding encoding() const;
+    // The input ended some line in CR LF (the reader hands on LF alone).
+    bool crLfLineEnds() const;
+    // Character data of the input used "&gt;", "&quot;".
+    bool textUsedGt() const;
+    bool textUsedQuot() const;
 
 private:
     struct Impl;

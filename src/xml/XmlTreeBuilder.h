@@ -79,6 +79,25 @@ struct TXmlNodeLinks {
         d.appendPacked(d.data_, text);
     }
     static void reserveAttributes(TXmlElement& e, std::size_t n) { e.attrMap().attrs_.reserve(n); }
+
+    // Layout (see TXmlNode): the number of a whitespace run in the owner
+    // link, 0 for none. A document holds this many distinct runs; nodes past
+    // that get the writer's own layout. The closing layout's high bit marks
+    // an element read as a start and an end tag with no content.
+    static constexpr std::size_t kMaxLayouts = 127;
+    static constexpr std::uint8_t kEmptyPair = 0x80;
+    static std::uint8_t layout(const TXmlNode& n) { return n.layout_; }
+    static std::uint8_t closingLayout(const TXmlNode& n) { return n.closingLayout_ & ~kEmptyPair; }
+    static bool emptyPair(const TXmlNode& n) { return n.closingLayout_ & kEmptyPair; }
+    static void setLayout(TXmlNode& n, std::uint8_t v) { n.layout_ = v; }
+    static void setClosingLayout(TXmlNode& n, std::uint8_t v, bool emptyPair) {
+        n.closingLayout_ = static_cast<std::uint8_t>(v | (emptyPair ? kEmptyPair : 0));
+    }
+    // The number of text among the owner's runs, added when new; 0 when the
+    // owner holds kMaxLayouts already.
+    static std::uint8_t internLayout(TXmlOwnerLink* owner, std::u16string_view text);
+    // The run numbered index of n's document; null for 0.
+    static const std::u16string* layoutText(const TXmlNode& n, std::uint8_t index);
 };
 
 // The reader's sink that turns each structure into a node of the document:
@@ -93,6 +112,7 @@ public:
     void text(std::u16string&& data) override;
     void cdata(std::u16string&& data) override;
     void joinNextCharacterData() override { join_ = true; }
+    void layout(std::u16string_view whitespace) override;
     void comment(std::u16string&& data) override;
     void textView(std::u16string_view data) override;
     void cdataView(std::u16string_view data) override;
@@ -112,4 +132,7 @@ private:
     TXmlOwnerLink* owner_;
     TXmlNode* open_;
     bool join_ = false;
+    // The layout the reader reported before the next structure.
+    std::u16string layout_;
+    bool layoutRead_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -23,14 +24,6 @@
 
 namespace {
 
-// Whether a text node comes out as references alone (nothing written as itself).
-bool writtenAsReferences(const std::u16string& text) {
-    for (char16_t c : text)
-        if (c != u'&' && c != u'<' && ((c >= 0x20 && c <= 0x7E) || c == u'\t' || c == u'\n'))
-            return false;
-    return !text.empty();
-}
-
 bool isHigh(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
@@ -44,6 +37,18 @@ bool isSurrogate(char16_t c) {
 // Characters XML 1.0 does not allow anywhere; surrogates are judged in pairs.
 bool isForbidden(char16_t c) {
     return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
+}
+
+// The C1 controls, which XML allows but no reader shows: text and attribute
+// values carry them as references.
+bool isC1(char32_t c) {
+    return c >= 0x80 && c <= 0x9F;
+}
+
+// Nodes the reader takes whitespace beside as part of their text: no layout
+// of the writer's own is written next to them.
+bool isCharacterData(const TXmlNode* n) {
+    return n && (n->nodeType() == TEXT_NODE || n->nodeType() == CDATA_SECTION_NODE);
 }
 
 // Which ASCII characters pass unchanged: bit 0 in text, bit 1 in attribute
@@ -94,7 +99,6 @@ public:
     void narrow(const char16_t* p, std::size_t n) { s_.append(p, n); }
     void lit(std::u16string_view v) { s_.append(v); }
     void ch(char16_t c) { s_ += c; }
-    void spaces(std::size_t n) { s_.append(n, u' '); }
 
 private:
     std::u16string& s_;
@@ -182,16 +186,6 @@ public:
             buf_[len_++] = char(c);
     }
     void ch(char16_t c) { raw(&c, 1); }
-    void spaces(std::size_t n) {
-        if (len_ + n > sizeof buf_) {
-            flush();
-            s_.append(n, ' ');
-            spill();
-            return;
-        }
-        std::memset(buf_ + len_, ' ', n);
-        len_ += n;
-    }
     // Bytes already in the output encoding.
     void bytes(const char* p, std::size_t n) {
         if (len_ + n > sizeof buf_) {
@@ -237,32 +231,35 @@ public:
             if (!asciiHeld_[c])
                 plain_[c] = 0;
         }
+        if (s.EscapeQuote)
+            plain_['"'] &= ~1;
         switch (s.LineBreakMode) {
         case lbmCR:
             lineBreak_ = u"\r";
             break;
-        case lbmLF:
-            lineBreak_ = u"\n";
-            break;
-        case lbmDefault:
         case lbmCRLF:
             lineBreak_ = u"\r\n";
+            break;
+        case lbmDefault:
+        case lbmLF:
+            lineBreak_ = u"\n";
             break;
         }
         breakAsRef_ = s.LineBreakCharReplace && lineBreak_ != u"\r\n";
         breakRef_ = lineBreak_ == u"\r" ? u"&#13;" : u"&#10;";
     }
 
+    // The children of the document one to a line; a formatted document
+    // ends with a line break, as a text file does.
     void document(const TXmlNode& doc) {
-        bool first = true;
-        for (const TXmlNode* c = TXmlNodeLinks::first(doc); c; c = TXmlNodeLinks::next(*c)) {
-            if (!first)
-                out_.lit(u"\r\n");
-            first = false;
-            if (c->nodeType() == COMMENT_NODE && s_.FormattedOutput)
-                out_.lit(u"\r\n");
+        const TXmlNode* first = TXmlNodeLinks::first(doc);
+        for (const TXmlNode* c = first; c; c = TXmlNodeLinks::next(*c)) {
+            if (c != first)
+                out_.lit(lineBreak_);
             subtree(*c);
         }
+        if (first && s_.FormattedOutput)
+            out_.lit(lineBreak_);
     }
 
     // root and its descendants, root at depth 0; no recursion.
@@ -270,6 +267,7 @@ public:
         const TXmlNode* n = &root;
         int depth = 0;
         preserved_.clear();
+        writtenAt(0) = u"\n";
         for (;;) {
             if (enter(*n, depth)) {
                 preserved_.push_back(preserves(*n));
@@ -310,11 +308,68 @@ private:
     // Layout is written only where the reader drops it again.
     bool layout() const { return s_.FormattedOutput && (preserved_.empty() || !preserved_.back()); }
 
-    void newline(int depth) {
+    // The layout written before the node entered last at depth.
+    std::u16string_view& writtenAt(int depth) {
+        if (written_.size() <= std::size_t(depth)) {
+            written_.resize(std::size_t(depth) + 1);
+            made_.resize(std::size_t(depth) + 1);
+        }
+        return written_[std::size_t(depth)];
+    }
+
+    void writeLayout(std::u16string_view w) {
+        if (lineBreak_ == u"\n") {
+            out_.lit(w);
+            return;
+        }
+        for (char16_t c : w)
+            if (c == u'\n')
+                out_.lit(lineBreak_);
+            else
+                out_.ch(c);
+    }
+
+    // Before an element, comment or instruction at depth 1 or more: the
+    // layout the load found there, else that of the sibling before, else
+    // the parent's one level further in (by the step from its own parent,
+    // two spaces where there is none to go by).
+    void leading(const TXmlNode& n, int depth) {
+        const TXmlNode* prev = TXmlNodeLinks::prev(n);
+        std::u16string_view& w = writtenAt(depth);
+        if (!layout() || (prev && prev->nodeType() == TEXT_NODE)) {
+            w = {};
+            return;
+        }
+        if (const std::u16string* read = TXmlNodeLinks::layoutText(n, TXmlNodeLinks::layout(n))) {
+            w = *read;
+        } else if (prev && prev->nodeType() == CDATA_SECTION_NODE) {
+            w = {};
+            return;
+        } else if (!prev) {
+            const std::u16string_view parent = writtenAt(depth - 1);
+            std::u16string_view step = u"  ";
+            if (parent.find(u'\n') == std::u16string_view::npos)
+                step = {};
+            else if (depth >= 2 && parent.starts_with(writtenAt(depth - 2)))
+                step = parent.substr(writtenAt(depth - 2).size());
+            std::u16string& m = made_[std::size_t(depth)];
+            m.assign(parent);
+            m.append(step);
+            w = m;
+        }
+        writeLayout(w);
+    }
+
+    // Before the end tag of an element whose last child is no character
+    // data: what the load found there, else the layout of its start tag.
+    void closing(const TXmlNode& element, int depth) {
         if (!layout())
             return;
-        out_.lit(u"\r\n");
-        out_.spaces(std::size_t(2 * depth));
+        const std::u16string* read =
+            TXmlNodeLinks::emptyPair(element)
+                ? nullptr
+                : TXmlNodeLinks::layoutText(element, TXmlNodeLinks::closingLayout(element));
+        writeLayout(read ? std::u16string_view(*read) : writtenAt(depth));
     }
 
     void ref(char32_t v) {
@@ -350,7 +405,7 @@ private:
         switch (n.nodeType()) {
         case ELEMENT_NODE: {
             if (inElement)
-                newline(depth);
+                leading(n, depth);
             out_.ch(u'<');
             plain(n.nodeName(), Plain::Name);
             if (const TXmlNamedNodeMap* attrs = n.attributes())
@@ -368,37 +423,29 @@ private:
                     out_.ch(u'"');
                 }
             if (!TXmlNodeLinks::first(n)) {
-                out_.lit(u"/>");
+                // An element read as start and end tag is written so again.
+                if (TXmlNodeLinks::emptyPair(n)) {
+                    out_.ch(u'>');
+                    const std::u16string* read =
+                        TXmlNodeLinks::layoutText(n, TXmlNodeLinks::closingLayout(n));
+                    if (read && layout())
+                        writeLayout(*read);
+                    out_.lit(u"</");
+                    plain(n.nodeName(), Plain::Name);
+                    out_.ch(u'>');
+                } else
+                    out_.lit(u"/>");
                 return false;
             }
             out_.ch(u'>');
             return true;
         }
-        case TEXT_NODE: {
-            const TXmlNode* prev = TXmlNodeLinks::prev(n);
-            if (inElement && prev && prev->nodeType() == COMMENT_NODE && layout())
-                out_.lit(u"\r\n");
-            if (packedOut() && !(prev && prev->nodeType() == CDATA_SECTION_NODE)) {
+        case TEXT_NODE:
+            if (packedOut())
                 escapedPacked(static_cast<const TXmlCharacterData&>(n).packed(), false);
-                return false;
-            }
-            const std::u16string& v = TXmlNodeLinks::value(n, scratch_);
-            if (prev && prev->nodeType() == CDATA_SECTION_NODE && writtenAsReferences(v)) {
-                // Text of references alone right after a section would read
-                // as part of it. A space keeps it apart where the reader
-                // drops it again; where whitespace is kept, the first
-                // character goes as itself when the encoding has it.
-                std::size_t first = literalHead(v);
-                if (first && !preserved_.empty() && preserved_.back()) {
-                    out_.raw(v.data(), first);
-                    escaped(v.substr(first), false);
-                    return false;
-                }
-                out_.ch(u' ');
-            }
-            escaped(v, false);
+            else
+                escaped(TXmlNodeLinks::value(n, scratch_), false);
             return false;
-        }
         case CDATA_SECTION_NODE: {
             // The reader joins what touches a section into it (that is how a
             // split section reads back whole), so separate nodes are kept
@@ -414,12 +461,12 @@ private:
         }
         case COMMENT_NODE:
             if (inElement)
-                newline(depth);
+                leading(n, depth);
             comment(TXmlNodeLinks::value(n, scratch_));
             return false;
         case PROCESSING_INSTRUCTION_NODE:
             if (inElement)
-                newline(depth);
+                leading(n, depth);
             processingInstruction(n);
             return false;
         case ENTITY_REFERENCE_NODE:
@@ -450,18 +497,9 @@ private:
         return false;
     }
 
-    // Code units of v's first character when it can be written as itself
-    // (the encoding has it and it is no markup or control); else 0.
-    std::size_t literalHead(const std::u16string& v) const {
-        char16_t c = v[0];
-        if (isHigh(c) && v.size() > 1 && isLow(v[1]))
-            return held(pairValue(c, v[1])) ? 2 : 0;
-        return c >= 0xA0 && !isSurrogate(c) && !isForbidden(c) && held(c) ? 1 : 0;
-    }
-
     void leave(const TXmlNode& element, int depth) {
-        if (TXmlNodeLinks::last(element)->nodeType() != TEXT_NODE)
-            newline(depth);
+        if (!isCharacterData(TXmlNodeLinks::last(element)))
+            closing(element, depth);
         out_.lit(u"</");
         plain(element.nodeName(), Plain::Name);
         out_.ch(u'>');
@@ -497,12 +535,18 @@ private:
             const auto* p = reinterpret_cast<const unsigned char*>(b.data());
             const std::size_t n = b.size();
             const unsigned char bit = attr ? 2 : 1;
+            // Packed bytes that may need care beyond ASCII: in UTF-8 the lead
+            // bytes of C1 controls (C2), surrogates (ED) and U+FFFE/U+FFFF
+            // (EF); in ISO-8859-1 every one.
+            auto careful = [this](unsigned char c) {
+                return latin1_ || c == 0xC2 || c == 0xED || c == 0xEF;
+            };
             for (std::size_t i = 0; i < n;) {
                 std::size_t j = i;
 #if defined(__SSE2__)
-                // Sixteen bytes at a time up to one that is not ASCII or not
-                // written as itself: a control but TAB, "&", "<", ">", DEL,
-                // and in an attribute value a double quote.
+                // Sixteen bytes at a time up to one that is not written as
+                // itself: a control but TAB, "&", "<", ">", DEL, in an
+                // attribute value a double quote, and the bytes above.
                 const __m128i k1F = _mm_set1_epi8(0x1F);
                 while (n - j >= 16) {
                     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
@@ -513,9 +557,17 @@ private:
                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))),
                         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')),
                                      _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
-                    if (attr)
+                    if (attr || s_.EscapeQuote)
                         sp = _mm_or_si128(sp, _mm_cmpeq_epi8(x, _mm_set1_epi8('"')));
-                    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(x)) |
+                    __m128i high =
+                        latin1_ ? x
+                                : _mm_or_si128(
+                                      _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(
+                                                       x, _mm_set1_epi8(static_cast<char>(0xED))),
+                                                   _mm_cmpeq_epi8(x, _mm_set1_epi8(
+                                                                         static_cast<char>(0xEF)))));
+                    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(high)) |
                                     static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ctl, sp)));
                     if (mask) {
                         j += static_cast<std::size_t>(__builtin_ctz(mask));
@@ -524,7 +576,7 @@ private:
                     j += 16;
                 }
 #endif
-                while (j < n && p[j] < 0x80 && (plain_[p[j]] & bit))
+                while (j < n && (p[j] < 0x80 ? (plain_[p[j]] & bit) != 0 : !careful(p[j])))
                     ++j;
                 out_.bytes(b.data() + i, j - i);
                 if (j == n)
@@ -535,16 +587,26 @@ private:
                     std::size_t len;
                     char32_t v = packedChar(p + j, len);
                     i = j + len;
-                    if (len == 4 || (!isSurrogate(char16_t(v)) && !isForbidden(char16_t(v))))
+                    if (len != 4 && (isSurrogate(char16_t(v)) || isForbidden(char16_t(v))))
+                        continue;
+                    if (isC1(v) || (latin1_ && v > 0xFF))
                         ref(v);
+                    else if (latin1_) {
+                        const char16_t u = char16_t(v);
+                        out_.narrow(&u, 1);
+                    } else
+                        out_.bytes(b.data() + j, len);
                 } else if (c == '&')
                     out_.lit(u"&amp;");
                 else if (c == '<')
                     out_.lit(u"&lt;");
                 else if (c == '"')
-                    out_.lit(u"&#34;");
+                    out_.lit(attr ? u"&#34;" : u"&quot;");
                 else if (c == '>')
-                    out_.lit(j >= 2 && p[j - 1] == ']' && p[j - 2] == ']' ? u"&gt;" : u">");
+                    out_.lit((!attr && s_.EscapeGreaterThan) ||
+                                     (j >= 2 && p[j - 1] == ']' && p[j - 2] == ']')
+                                 ? u"&gt;"
+                                 : u">");
                 else if (c == '\n') {
                     if (attr)
                         out_.lit(u"&#xA;");
@@ -662,7 +724,8 @@ private:
         }
     }
 
-    // Text and attribute values: ASCII only, everything else a reference.
+    // Text and attribute values: markup and controls as references, every
+    // other character as itself where the output encoding holds it.
     void escaped(const std::u16string& v, bool attr) {
         const char16_t* p = v.data();
         std::size_t n = v.size();
@@ -681,18 +744,26 @@ private:
             else if (c == u'<')
                 out_.lit(u"&lt;");
             else if (c == u'"')
-                out_.lit(u"&#34;");
+                out_.lit(attr ? u"&#34;" : u"&quot;");
             else if (c == u'>')
-                out_.lit(j >= 2 && p[j - 1] == u']' && p[j - 2] == u']' ? u"&gt;" : u">");
+                out_.lit((!attr && s_.EscapeGreaterThan) ||
+                                 (j >= 2 && p[j - 1] == u']' && p[j - 2] == u']')
+                             ? u"&gt;"
+                             : u">");
             else if (c == u'\n') {
                 if (attr)
                     out_.lit(u"&#xA;");
                 else
                     out_.lit(breakAsRef_ ? breakRef_ : lineBreak_);
             } else if (isHigh(c) && i < n && isLow(p[i])) {
-                ref(pairValue(c, p[i]));
+                if (held(pairValue(c, p[i])))
+                    out_.raw(p + j, 2);
+                else
+                    ref(pairValue(c, p[i]));
                 ++i;
-            } else if (!isSurrogate(c) && !isForbidden(c))
+            } else if (c > 0x9F && !isSurrogate(c) && !isForbidden(c) && held(c))
+                out_.raw(p + j, 1);
+            else if (!isSurrogate(c) && !isForbidden(c))
                 ref(c);
         }
     }
@@ -857,7 +928,8 @@ private:
         if (TXmlNodeLinks::first(d)) {
             out_.ch(u'[');
             for (const TXmlNode* c = TXmlNodeLinks::first(d); c; c = TXmlNodeLinks::next(*c)) {
-                out_.lit(u"\r\n  ");
+                out_.lit(lineBreak_);
+                out_.lit(u"  ");
                 if (c->nodeType() == COMMENT_NODE)
                     comment(TXmlNodeLinks::value(*c, scratch_));
                 else if (c->nodeType() == PROCESSING_INSTRUCTION_NODE)
@@ -865,7 +937,8 @@ private:
                 else
                     plain(c->nodeValue(), Plain::Name);
             }
-            out_.lit(u"\r\n]");
+            out_.lit(lineBreak_);
+            out_.ch(u']');
         }
         out_.ch(u'>');
     }
@@ -888,6 +961,10 @@ private:
     std::array<bool, 128> asciiHeld_{};
     // Per open element: whether its content keeps whitespace.
     std::vector<bool> preserved_;
+    // Per depth: the layout written before the node entered there last, and
+    // room for one the writer made (a deque, so that views stay valid).
+    std::vector<std::u16string_view> written_;
+    std::deque<std::u16string> made_;
     // Character data widened for writing.
     mutable std::u16string scratch_;
     std::u16string_view lineBreak_;

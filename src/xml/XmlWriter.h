@@ -2,11 +2,17 @@
 // The writer: the document as text, its bytes, and saving to a destination.
 //
 // What comes out is always well-formed XML 1.0 that reads back with the same
-// text: characters XML 1.0 does not allow are left out, a character above
-// U+FFFF is one character reference, a CDATA section is split where its text
-// holds "]]>" or a character the output encoding cannot hold, and a ">" after
-// "]]" in text or an attribute value is "&gt;". Inside xml:space="preserve"
-// no layout is written, since the reader keeps whitespace there.
+// text: characters XML 1.0 does not allow are left out; markup characters,
+// controls and the characters the output encoding lacks are references (a
+// CDATA section is split around such a character, and where its text holds
+// "]]>"); every other character is written as itself, so a UTF-8 or UTF-16
+// document holds no references for its letters. Line ends are the document's
+// LineBreakMode (LF unless a loaded file used CR LF). Layout goes only where
+// the reader drops it again: between markup, never beside character data and
+// never inside xml:space="preserve". A loaded document gets the whitespace it
+// had between markup back, and its start-and-end-tag pairs without content;
+// nodes made since take the layout of the sibling before them, or their
+// parent's one step further in.
 
 #include "xml/XmlDom.h"
 
@@ -14,8 +20,9 @@
 #include <string>
 #include <string_view>
 
-// For a document: the text of each child, joined by CR LF. For another node:
-// its own markup, an element being laid out as the root is.
+// For a document: the text of each child, one to a line, with a line break
+// at the end when FormattedOutput is on. For another node: its own markup,
+// an element being laid out as the root is.
 std::u16string xmlText(const TXmlNode& node);
 
 // The encoding a document's bytes are written in, which is how the file will

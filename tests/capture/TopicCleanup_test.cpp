@@ -66,7 +66,7 @@ TEST(TopicCleanup, EachPassLeavesTheItemsItShould) {
          "<title>C</title>" + blank},
         {"all blank: the last survives", removeBlank,
          "<title>C</title>" + item("") + item("") + item(""),
-         "<title>C</title><item><title/><link>l</link></item>"},
+         "<title>C</title><item><title></title><link>l</link></item>"},
         {"spaces in CDATA are a headline, an empty title is not", removeBlank,
          "<title>C</title><item><title><![CDATA[  ]]></title></item><item><title></title>"
          "</item><item><title>x</title></item>",

@@ -9,9 +9,9 @@
 namespace {
 
 TEST(FeedTemplate, IsTheFixedText) {
-    EXPECT_EQ(NewFeedTemplate.size(), 305u);
-    EXPECT_TRUE(NewFeedTemplate.starts_with("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss"));
-    EXPECT_TRUE(NewFeedTemplate.ends_with("</item></channel></rss>"));
+    EXPECT_EQ(NewFeedTemplate.size(), 329u);
+    EXPECT_TRUE(NewFeedTemplate.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss"));
+    EXPECT_TRUE(NewFeedTemplate.ends_with("  </channel>\n</rss>\n"));
 }
 
 TEST(FeedTemplate, LoadsIntoAChannelWithOneBlankItem) {
@@ -21,7 +21,7 @@ TEST(FeedTemplate, LoadsIntoAChannelWithOneBlankItem) {
     auto decl = doc->firstChild();
     ASSERT_EQ(decl->nodeType(), PROCESSING_INSTRUCTION_NODE);
     EXPECT_EQ(decl->nodeName(), u"xml");
-    EXPECT_EQ(decl->nodeValue(), u"version=\"1.0\" encoding=\"ISO-8859-1\"");
+    EXPECT_EQ(decl->nodeValue(), u"version=\"1.0\" encoding=\"UTF-8\"");
     auto rss = doc->documentElement();
     EXPECT_EQ(rss->getAttribute(u"version"), u"2.0");
     ASSERT_EQ(rss->childNodes().length(), 1);
@@ -40,10 +40,12 @@ TEST(FeedTemplate, LoadsIntoAChannelWithOneBlankItem) {
     EXPECT_EQ(model.OutCharSet(), ceISO88591);
 }
 
+// A new feed is UTF-8, each line ending in LF: whatever it is given later
+// is written as its characters.
 TEST(FeedTemplate, IsWrittenAsTheEighteenLineFile) {
     TXmlObjModel model;
     model.loadFromMemory(NewFeedTemplate.data(), NewFeedTemplate.size());
-    const char* lines[] = {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+    const char* lines[] = {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
                            "<rss version=\"2.0\">",
                            "  <channel>",
                            "    <title>Channel Title</title>",
@@ -63,10 +65,14 @@ TEST(FeedTemplate, IsWrittenAsTheEighteenLineFile) {
                            "</rss>"};
     std::string expected;
     for (const char* l : lines)
-        expected += (expected.empty() ? "" : "\r\n") + std::string(l);
+        expected += std::string(l) + "\n";
     std::string bytes = xmlBytes(*model.document());
-    EXPECT_EQ(bytes.size(), 350u);
+    EXPECT_EQ(bytes.size(), 329u);
     EXPECT_EQ(bytes, expected);
+    const TXmlDocumentPtr& doc = model.document();
+    doc->appendCDATASection(doc->getElementsByTagName(u"title").item(1), u"Caf\u00e9 \u20ac");
+    EXPECT_NE(xmlBytes(*model.document()).find("<title><![CDATA[Caf\xC3\xA9 \xE2\x82\xAC]]></title>"),
+              std::string::npos);
 }
 
 } // namespace

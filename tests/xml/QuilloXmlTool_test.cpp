@@ -94,10 +94,10 @@ TEST_F(ToolTest, FormatWritesWhatSaveToSourceWrites) {
 TEST_F(ToolTest, FormatReadsStandardInputAsMemory) {
     std::string tmpl = file("template.xml", std::string(NewFeedTemplate));
     ASSERT_EQ(tool("format -", tmpl), 0) << err;
-    EXPECT_EQ(out.size(), 350u);
+    EXPECT_EQ(out.size(), 329u);
     std::string utf8 = file("utf8.xml", "<a><![CDATA[caf\xC3\xA9]]></a>");
     ASSERT_EQ(tool("format -", utf8), 0) << err;
-    EXPECT_EQ(out, "<a><![CDATA[caf\xC3\xA9]]>\r\n</a>");
+    EXPECT_EQ(out, "<a><![CDATA[caf\xC3\xA9]]></a>\n");
     std::string again = file("again.xml", out);
     ASSERT_EQ(tool("format -", again), 0) << err;
     EXPECT_EQ(out, read(again));
@@ -106,7 +106,7 @@ TEST_F(ToolTest, FormatReadsStandardInputAsMemory) {
 TEST_F(ToolTest, FormatWritesWhatWasBuiltAndFailsOnErrors) {
     std::string broken = file("broken.xml", "<rss><channel><title>t</title>");
     EXPECT_EQ(tool("format '" + broken + "'"), 1);
-    EXPECT_EQ(out, "<rss>\r\n  <channel>\r\n    <title>t</title>\r\n  </channel>\r\n</rss>");
+    EXPECT_EQ(out, "<rss><channel><title>t</title></channel>\n</rss>\n");
     EXPECT_NE(err.find("Unexpected end of file"), std::string::npos) << err;
     EXPECT_EQ(tool("format '" + (dir / "none.xml").string() + "'"), 1);
     EXPECT_EQ(out, "");

@@ -52,7 +52,7 @@ TEST_F(LoadTest, ProgramSettingsAreTheDefaults) {
     EXPECT_EQ(model.IdAttribute(), u"id");
     EXPECT_FALSE(model.RaiseErrors());
     EXPECT_TRUE(model.FormattedOutput());
-    EXPECT_EQ(model.LineBreakMode(), lbmCR);
+    EXPECT_EQ(model.LineBreakMode(), lbmLF);
     EXPECT_FALSE(model.LineBreakCharReplace());
     EXPECT_EQ(model.OutCharSet(), ceISO88591);
     EXPECT_FALSE(model.WriteUTF8Signature());
@@ -115,7 +115,7 @@ TEST_F(LoadTest, OutCharSetFollowsLoadFromSourceOnly) {
 
 TEST_F(LoadTest, AUtf8FileWithoutDeclarationIsWrittenBackInUtf8WithoutSignature) {
     model.loadFromSource(file("in.xml", "<r><e><![CDATA[caf\xC3\xA9]]></e></r>"));
-    EXPECT_EQ(saved("out.xml"), "<r>\r\n  <e><![CDATA[caf\xC3\xA9]]>\r\n  </e>\r\n</r>");
+    EXPECT_EQ(saved("out.xml"), "<r><e><![CDATA[caf\xC3\xA9]]></e></r>\n");
 }
 
 TEST_F(LoadTest, RaiseErrorsThrowsTheFirstLine) {
@@ -141,7 +141,7 @@ TEST_F(LoadTest, TheReaderFeedsTheLookupsThePartsRelyOn) {
     ASSERT_EQ(items.length(), 1);
     EXPECT_EQ(textOf(firstChildOf(items.item(0))), u"second");
     auto first = selectNodesOf(channel, u"item").item(0);
-    EXPECT_EQ(textOf(firstChildOf(first)), u"Hello world");
+    EXPECT_EQ(textOf(firstChildOf(first)), u"  Hello\n     world  ");
     EXPECT_EQ(textOf(childAt(first, 2)), u"me");
     EXPECT_EQ(textOf(childAt(items.item(0), 2)), u"");
 }
@@ -200,8 +200,8 @@ TEST_F(LoadTest, ASplitCDataSectionReadsBackAsOneSection) {
     }
 }
 
-// Only pieces that touch a CDATA delimiter join; a text piece that joins a
-// section becomes part of a section.
+// Only references between two CDATA delimiters join the sections (how the
+// writer splits one); other text stays apart, each piece exactly as read.
 TEST_F(LoadTest, CharacterDataJoinsOnlyTheSectionItTouches) {
     struct Case {
         const char* input;
@@ -211,12 +211,15 @@ TEST_F(LoadTest, CharacterDataJoinsOnlyTheSectionItTouches) {
     };
     const Case cases[] = {
         {"<d>Some text <![CDATA[<b>x</b>]]> more</d>", 3, TEXT_NODE, u"Some text <b>x</b> more"},
-        {"<d>a\n<![CDATA[b]]>\t<![CDATA[c]]></d>", 3, TEXT_NODE, u"a b c"},
-        {"<d>a  b<![CDATA[  c]]>&amp;d</d>", 3, TEXT_NODE, u"a b   c &d"},
-        {"<d>Some text<![CDATA[<b>x</b>]]>more</d>", 3, TEXT_NODE, u"Some text <b>x</b> more"},
+        {"<d>a\n<![CDATA[b]]>\t<![CDATA[c]]></d>", 3, TEXT_NODE, u"a\nbc"},
+        {"<d>a  b<![CDATA[  c]]>&amp;d</d>", 3, TEXT_NODE, u"a  b  c&d"},
+        {"<d>Some text<![CDATA[<b>x</b>]]>more</d>", 3, TEXT_NODE, u"Some text<b>x</b>more"},
         {"<d><![CDATA[5 ]]>&#8364;<![CDATA[ a]]></d>", 1, CDATA_SECTION_NODE, u"5 \u20AC a"},
+        {"<d><![CDATA[5 ]]>&#8364;<![CDATA[]]></d>", 1, CDATA_SECTION_NODE, u"5 \u20AC"},
         {"<d><![CDATA[a]]> &#8364;</d>", 2, CDATA_SECTION_NODE, u"a \u20AC"},
-        {"<d><![CDATA[a]]><!----><![CDATA[b]]></d>", 3, CDATA_SECTION_NODE, u"a b"},
+        {"<d><![CDATA[a]]>&#8364;</d>", 2, CDATA_SECTION_NODE, u"a\u20AC"},
+        {"<d><![CDATA[a]]>&quot;&quot;</d>", 2, CDATA_SECTION_NODE, u"a\"\""},
+        {"<d><![CDATA[a]]><!----><![CDATA[b]]></d>", 3, CDATA_SECTION_NODE, u"ab"},
         {"<d><e>a</e><![CDATA[b]]></d>", 2, ELEMENT_NODE, u"a b"},
     };
     for (const Case& c : cases) {
@@ -244,18 +247,19 @@ TEST_F(LoadTest, ALoadedDocumentIsWrittenAsItWasRead) {
                        "    </item>\r\n"
                        "  </channel>\r\n"
                        "</rss>";
-    std::string expected = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n"
+    // The file's CR LF line ends stay; the headline's end tag follows its
+    // section, as its reader sees the text.
+    std::string expected = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                            "<!--top-->\r\n"
                            "<rss version=\"2.0\">\r\n"
                            "  <channel>\r\n"
-                           "    <title>caf&#233; &amp; &lt;b></title>\r\n"
+                           "    <title>caf\xE9 &amp; &lt;b&gt;</title>\r\n"
                            "    <item>\r\n"
-                           "      <title><![CDATA[D\xE9j\xE0 vu]]>\r\n"
-                           "      </title>\r\n"
+                           "      <title><![CDATA[D\xE9j\xE0 vu]]></title>\r\n"
                            "      <category domain=\"a&#34;b\">x</category>\r\n"
                            "    </item>\r\n"
                            "  </channel>\r\n"
-                           "</rss>";
+                           "</rss>\r\n";
     ASSERT_TRUE(model.loadFromSource(file("feed.xml", feed)));
     EXPECT_EQ(saved("out.xml"), expected);
     ASSERT_TRUE(model.loadFromSource((dir / "out.xml").string()));

@@ -27,7 +27,9 @@ protected:
     TXmlNodePtr root() { return doc->documentElement(); }
 };
 
-TEST_F(DomTest, TextJoinsNonEmptyPiecesWithOneSpace) {
+// Pieces of one element are its text as read; passing to another element
+// puts one space between.
+TEST_F(DomTest, TextJoinsPiecesOfOneElementAsTheyAreAndOthersWithOneSpace) {
     open(u"r");
     open(u"p"); // a <b>b</b> c
     text(u"a");
@@ -51,10 +53,10 @@ TEST_F(DomTest, TextJoinsNonEmptyPiecesWithOneSpace) {
     close();
 
     EXPECT_EQ(childAt(root(), 0)->text(), u"a b c");
-    EXPECT_EQ(childAt(root(), 1)->text(), u"a b");
-    EXPECT_EQ(childAt(root(), 2)->text(), u" x  y");
+    EXPECT_EQ(childAt(root(), 1)->text(), u"ab");
+    EXPECT_EQ(childAt(root(), 2)->text(), u" x y");
     EXPECT_EQ(childAt(root(), 3)->text(), u"");
-    EXPECT_EQ(doc->text(), u"a b c a b  x  y");
+    EXPECT_EQ(doc->text(), u"a b c ab  x y");
 }
 
 TEST_F(DomTest, MissingNodesGiveMissingNodesAndEmptyText) {

@@ -71,7 +71,7 @@ TEST(RoundTrip, TextAndAttributesHoldingTheCdataEndReadBack) {
     TXmlObjModel model;
     std::string doc = "<r a=\"]]>\">News ]]&gt; more</r>";
     ASSERT_TRUE(model.loadFromMemory(doc.data(), doc.size()));
-    EXPECT_EQ(saved(model), "<r a=\"]]&gt;\">News ]]&gt; more</r>");
+    EXPECT_EQ(saved(model), "<r a=\"]]&gt;\">News ]]&gt; more</r>\n");
 }
 
 TEST(RoundTrip, TheEncoderStaysInsideItsChunkWhateverWhereAPairStarts) {
@@ -106,9 +106,8 @@ TEST(RoundTrip, PreservedContentGetsNoLayoutAndSavesToTheSameBytes) {
     TXmlObjModel first;
     ASSERT_TRUE(first.loadFromMemory(doc.data(), doc.size()));
     std::string once = saved(first);
-    EXPECT_EQ(once, "<r>\r\n  <p xml:space=\"preserve\"> a <b>x</b>\r <c/> </p>\r\n"
-                    "  <q xml:space=\"preserve\"><d xml:space=\"default\">\r\n"
-                    "      <e/>\r\n    </d></q>\r\n</r>");
+    // Read without layout, it is written without any.
+    EXPECT_EQ(once, doc + "\n");
     TXmlObjModel second;
     ASSERT_TRUE(second.loadFromMemory(once.data(), once.size()));
     EXPECT_EQ(saved(second), once);
@@ -259,7 +258,7 @@ TEST_F(TempDir, AfterAUtf16FeedTheTemplateIsWrittenAsItsDeclarationSays) {
     ASSERT_TRUE(model.loadFromMemory(templ.data(), templ.size()));
     EXPECT_EQ(
         saved(model),
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<rss>\r\n  <t>&#233;</t>\r\n</rss>");
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss><t>\xE9</t></rss>\n");
 }
 
 TEST_F(TempDir, ExternalPiecesPastTheCountAreLeftUnread) {

@@ -27,7 +27,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The space between rss and channel makes no node.
         EventCase{"<rss version=\"2.0\"> <channel></channel></rss>",
                   "<rss version='2.0'><channel></></>"},
-        EventCase{"<title>  Hello\n     world  </title>", "<title>T[Hello world]</>"},
+        // Text keeps every space and line break; whitespace typed between
+        // markup is layout, whitespace given by references is text.
+        EventCase{"<title>  Hello\n     world  </title>", "<title>T[  Hello\n     world  ]</>"},
+        EventCase{"<pre>a  b\n\n\tc  </pre>", "<pre>T[a  b\n\n\tc  ]</>"},
+        EventCase{"<a>\n\t<b/> \r\n <c/>\n</a>", "<a><b/><c/></>"},
+        EventCase{"<a><b/>&#10;<c/> &#32; </a>", "<a><b/>T[\n]<c/>T[   ]</>"},
         EventCase{"<t><![CDATA[  a  b  ]]></t>", "<t>C[  a  b  ]</>"},
         EventCase{"<title><![CDATA[]]></title>", "<title></>"},
         EventCase{"<t>&amp;lt;</t>", "<t>T[&lt;]</>"},
@@ -37,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"<t>AT&T rocks, &amp so &lt;</t>", "<t>T[AT&T rocks, &amp so <]</>"},
         EventCase{"<t x='AT&T &amp;'/>", "<t x='AT&T &'/>"},
         EventCase{"<t>&lt;&gt;&amp;&apos;&quot;</t>", "<t>T[<>&'\"]</>"},
-        // References are replaced before the text is normalised as a whole.
-        EventCase{"<a> x &#32;&#10; y </a>", "<a>T[x y]</>"},
+        EventCase{"<a> x &#32;&#10; y </a>", "<a>T[ x  \n y ]</>"},
         EventCase{"<a><b/><c x='1' y=\"2\"/></a>", "<a><b/><c x='1' y='2'/></>"},
         EventCase{"<a><b></b<c/></a>", "<a><b></><c/></>"}, EventCase{"<a x\"1\"/>", "<a x='1'/>"},
         EventCase{"<a x='1\n2\t3'/>", "<a x='1 2\t3'/>"},
@@ -59,16 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "<t>C[5 ]+T[\xE2\x82\xAC]+C[ a month]</>"},
         EventCase{"<t><![CDATA[a]]]]><![CDATA[>b]]></t>", "<t>C[a]]]+C[>b]</>"},
         EventCase{"<t><![CDATA[]]>&#128512;<![CDATA[]]></t>", "<t>C[\xF0\x9F\x98\x80]</>"},
-        EventCase{"<t>a<![CDATA[ b ]]>c&lt;&#32;<![CDATA[d]]></t>", "<t>T[a]C[ b ]T[c<]C[d]</>"},
+        EventCase{"<t>a<![CDATA[ b ]]>c&lt;&#32;<![CDATA[d]]></t>", "<t>T[a]C[ b ]T[c< ]C[d]</>"},
         EventCase{"<d>Some text <![CDATA[<b>x</b>]]> more</d>",
-                  "<d>T[Some text]C[<b>x</b>]T[more]</>"},
+                  "<d>T[Some text ]C[<b>x</b>]T[ more]</>"},
+        // References after a section with no section following are text.
+        EventCase{"<d><![CDATA[x]]>&quot;&#8364;</d>", "<d>C[x]T[\"\xE2\x82\xAC]</>"},
         EventCase{"<t>a<!--c--><![CDATA[b]]><x/>c<![CDATA[]]> d</t>",
                   "<t>T[a]!--[c]C[b]<x/>T[c]+T[ d]</>"},
         EventCase{"<t xml:space='preserve'><![CDATA[a]]> b<![CDATA[c]]>\n<![CDATA[d]]></t>",
                   "<t xml:space='preserve'>C[a]T[ b]C[c]T[\n]C[d]</>"},
         EventCase{"<a xml:space='preserve'> x <b> y </b><c xml:space='default'> z </c></a>",
-                  "<a xml:space='preserve'>T[ x ]<b>T[ y ]</><c xml:space='default'>T[z]</></>"},
-        EventCase{"<x><xsl:text> a </xsl:text> b </x>", "<x><xsl:text>T[ a ]</>T[b]</>"},
+                  "<a xml:space='preserve'>T[ x ]<b>T[ y ]</><c xml:space='default'>T[ z ]</></>"},
+        EventCase{"<x><xsl:text> a </xsl:text> b </x>", "<x><xsl:text>T[ a ]</>T[ b ]</>"},
         EventCase{"<!DOCTYPE a [<!ENTITY e \"<b>x</b>\">]><a>&e;</a>",
                   "DOCTYPE a '' ''{D-ENTITY[<!ENTITY e \"<b>x</b>\">]}<a><b>T[x]</></>"},
         EventCase{"<!DOCTYPE a [<!ENTITY e 'one &f; three'><!ENTITY f 'two'>]><a x='&e;'>&e;</a>",
@@ -177,8 +183,8 @@ TEST(ReaderWhitespace, AsksOnPreserveSpaceForEachElement) {
         asked.push_back(utf16ToUtf8(name));
         return name == u"pre";
     };
-    ParseResult r = parseText("<a> x <pre> y <b> z </b></pre></a>", s);
-    EXPECT_EQ(r.events, "<a>T[x]<pre>T[ y ]<b>T[ z ]</></></>");
+    ParseResult r = parseText("<a> <pre> <b> </b></pre></a>", s);
+    EXPECT_EQ(r.events, "<a><pre>T[ ]<b>T[ ]</></></>");
     EXPECT_EQ(asked, (std::vector<std::string>{"a", "pre", "b"}));
 }
 

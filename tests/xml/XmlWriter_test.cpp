@@ -32,10 +32,11 @@ void writeRaw(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+// Lines as a formatted document ends them: each with LF.
 std::string joinLines(std::initializer_list<std::string> lines) {
     std::string s;
     for (const auto& l : lines)
-        s += (s.empty() ? "" : "\r\n") + l;
+        s += l + "\n";
     return s;
 }
 
@@ -101,7 +102,7 @@ TEST_F(WriterTest, TheFeedSkeletonComesOutInTheProgramsLayout) {
          "    <description>RSS Feed</description>", "    <image>", "      <title/>",
          "      <link/>", "      <url/>", "    </image>", "    <item>", "      <title/>",
          "      <link/>", "      <description/>", "    </item>", "  </channel>", "</rss>"});
-    EXPECT_EQ(expected.size(), 350u);
+    EXPECT_EQ(expected.size(), 334u);
     EXPECT_EQ(bytes(), expected);
 }
 
@@ -125,38 +126,57 @@ TEST_F(WriterTest, LayoutRules) {
     close();
     close();
     b.comment(u"end");
+    // No layout touches character data: a reader would take it for text.
     EXPECT_EQ(bytes(), joinLines({"<rss>", "  <channel>", "    <item>",
-                                  "      <title><![CDATA[Hello]]>", "      </title>", "      <p>a",
-                                  "        <!--c-->", "b</p>", "      <q></q>", "      <?pi data?>",
-                                  "    </item>", "  </channel>", "</rss>", "", "<!--end-->"}));
+                                  "      <title><![CDATA[Hello]]></title>", "      <p>a<!--c-->b</p>",
+                                  "      <q></q>", "      <?pi data?>", "    </item>", "  </channel>",
+                                  "</rss>", "<!--end-->"}));
 
     model.setFormattedOutput(false);
     EXPECT_EQ(bytes(), "<rss><channel><item><title><![CDATA[Hello]]></title><p>a<!--c-->b</p>"
-                       "<q></q><?pi data?></item></channel></rss>\r\n<!--end-->");
+                       "<q></q><?pi data?></item></channel></rss>\n<!--end-->");
 }
 
+// Markup and controls are references; every other character is itself
+// where the encoding holds it (UTF-8 all, ISO-8859-1 up to U+00FF).
 TEST_F(WriterTest, EscapingOfTextAndAttributes) {
     struct Case {
         std::u16string value;
-        std::string text, attr;
+        std::string utf8Text, utf8Attr, latin1Text, latin1Attr;
     };
     std::vector<Case> cases = {
-        {u"a&b<c>d'e\"f", "a&amp;b&lt;c>d'e\"f", "a&amp;b&lt;c>d'e&#34;f"},
-        {u"x\ny", "x\ry", "x&#xA;y"},
-        {u"tab\there", "tab\there", "tab\there"},
-        {u"\u00e9\u20ac\u007f\r", "&#233;&#8364;&#127;&#13;", "&#233;&#8364;&#127;&#13;"},
-        {u"\xD83D\xDE00!", "&#128512;!", "&#128512;!"},
+        {u"a&b<c>d'e\"f", "a&amp;b&lt;c>d'e\"f", "a&amp;b&lt;c>d'e&#34;f", "a&amp;b&lt;c>d'e\"f",
+         "a&amp;b&lt;c>d'e&#34;f"},
+        {u"x\ny", "x\ny", "x&#xA;y", "x\ny", "x&#xA;y"},
+        {u"tab\there", "tab\there", "tab\there", "tab\there", "tab\there"},
+        {u"\u00e9\u20ac\u007f\r\u0085\u00a0", "\xC3\xA9\xE2\x82\xAC&#127;&#13;&#133;\xC2\xA0",
+         "\xC3\xA9\xE2\x82\xAC&#127;&#13;&#133;\xC2\xA0", "\xE9&#8364;&#127;&#13;&#133;\xA0",
+         "\xE9&#8364;&#127;&#13;&#133;\xA0"},
+        {u"\xD83D\xDE00!", "\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!", "&#128512;!", "&#128512;!"},
+        {u"\u4e00\ufeff\ud7ff", "\xE4\xB8\x80\xEF\xBB\xBF\xED\x9F\xBF",
+         "\xE4\xB8\x80\xEF\xBB\xBF\xED\x9F\xBF", "&#19968;&#65279;&#55295;",
+         "&#19968;&#65279;&#55295;"},
         // Characters XML 1.0 does not allow are left out, also unpaired surrogates.
         {u"a\u0001\u0008\u000b\u000c\u001f\ufffe\uffffb\xD800"
          u"c\xDC00",
-         "abc", "abc"},
+         "abc", "abc", "abc", "abc"},
     };
+    model.setFormattedOutput(false);
     for (const auto& c : cases) {
-        doc->clear();
-        open(u"e", {{u"a", c.value}});
-        b.text(std::u16string(c.value));
-        close();
-        EXPECT_EQ(bytes(), "<e a=\"" + c.attr + "\">" + c.text + "</e>") << c.text;
+        for (bool latin1 : {false, true}) {
+            doc->clear();
+            declaration(latin1 ? u"ISO-8859-1" : u"UTF-8");
+            open(u"e", {{u"a", c.value}});
+            b.text(std::u16string(c.value));
+            close();
+            const std::string& text = latin1 ? c.latin1Text : c.utf8Text;
+            const std::string& attr = latin1 ? c.latin1Attr : c.utf8Attr;
+            const std::string all = bytes();
+            EXPECT_EQ(all.substr(all.find('\n') + 1), "<e a=\"" + attr + "\">" + text + "</e>")
+                << text;
+            // The 16-bit text of the writer gives the same bytes.
+            EXPECT_EQ(encodeXmlText(xmlText(*doc), latin1 ? ceISO88591 : ceUTF8, false), all);
+        }
     }
 }
 
@@ -169,7 +189,7 @@ TEST_F(WriterTest, LineFeedsFollowTheLineBreakMode) {
     std::vector<Case> cases = {
         {lbmCR, false, "a\rb", "<![CDATA[a\rb]]>"},
         {lbmCRLF, false, "a\r\nb", "<![CDATA[a\r\nb]]>"},
-        {lbmDefault, true, "a\r\nb", "<![CDATA[a\r\nb]]>"},
+        {lbmDefault, false, "a\nb", "<![CDATA[a\nb]]>"},
         {lbmLF, false, "a\nb", "<![CDATA[a\nb]]>"},
         {lbmCR, true, "a&#13;b", "<![CDATA[a]]>&#13;<![CDATA[b]]>"},
         {lbmLF, true, "a&#10;b", "<![CDATA[a]]>&#10;<![CDATA[b]]>"},
@@ -209,8 +229,8 @@ TEST_F(WriterTest, CDataSectionsStayWellFormedAndLossless) {
             open(u"e");
             b.cdata(std::u16string(c.value));
             close();
-            std::string decl = latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
-                                      : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+            std::string decl = latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                      : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
             EXPECT_EQ(bytes(), decl + "<e>" + (latin1 ? c.latin1 : c.utf8) + "</e>");
         }
     }
@@ -223,14 +243,14 @@ TEST_F(WriterTest, NamesCommentsAndInstructionsTakeWhatTheEncodingHolds) {
     b.comment(u"\u00e9\u20ac\xD83D\xDE00");
     b.processingInstruction(u"p", u"\u20ac");
     close();
-    EXPECT_EQ(bytes(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+    EXPECT_EQ(bytes(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                        "<\xE9l?><!--\xE9?\?--><?p ?\?></\xE9l?>");
     doc->clear();
     declaration(u"UTF-8");
     open(u"\u4e00");
     b.comment(u"\u20ac");
     close();
-    EXPECT_EQ(bytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    EXPECT_EQ(bytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<\xE4\xB8\x80><!--\xE2\x82\xAC--></\xE4\xB8\x80>");
 }
 
@@ -304,7 +324,7 @@ TEST_F(WriterTest, TheOutputEncodingIsTheOneTheFileWillBeReadIn) {
     single(u"\u00e9", true);
     model.setOutCharSet(ceISO88591);
     model.setWriteUTF8Signature(true);
-    EXPECT_EQ(bytes(), "\xEF\xBB\xBF<r>\r\n  <e><![CDATA[\xC3\xA9]]>\r\n  </e>\r\n</r>");
+    EXPECT_EQ(bytes(), "\xEF\xBB\xBF<r>\n  <e><![CDATA[\xC3\xA9]]></e>\n</r>\n");
 }
 
 // The pieces handed out one by one make exactly the bytes of xmlBytes, for
@@ -362,7 +382,7 @@ protected:
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir);
     }
-    std::string expected = "<r>\r\n  <e>x</e>\r\n</r>";
+    std::string expected = "<r>\n  <e>x</e>\n</r>\n";
     std::vector<std::string> strays() {
         std::vector<std::string> v;
         for (auto& e : fs::directory_iterator(dir))
