@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -691,8 +692,11 @@ TEST_F(UnattendedRunTest, TheCommandLineIsAnsweredWithoutAWindow) {
         const RunResult result = run(c.arguments);
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, c.status) << describe(result);
-        EXPECT_TRUE(result.standardOutput.startsWith(QString::fromUtf8(c.standardOutput)))
+        EXPECT_EQ(result.standardOutput.left(qsizetype(std::strlen(c.standardOutput))),
+                  QString::fromUtf8(c.standardOutput))
             << result.standardOutput.toStdString();
+        if (!*c.standardOutput)
+            EXPECT_EQ(result.standardOutput, QString());
         EXPECT_TRUE(result.standardError.contains(QString::fromUtf8(c.standardError)))
             << describe(result);
         if (!*c.standardError)
