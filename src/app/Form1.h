@@ -14,7 +14,6 @@
 #include "app/HtmlView.h"
 #include "capture/CaptureOutcome.h"
 #include "capture/HtmlParser.h"
-#include "capture/KnownLinks.h"
 #include "editing/MarkupText.h"
 #include "editing/TopicDate.h"
 #include "editing/TopicItem.h"
@@ -292,14 +291,14 @@ public:
     void QListBoxExpanded(QTreeWidgetItem* Node);
 
     // ---- Feed file store (feed/Form1FeedFileStore.cpp)
+    // Writes the document to Path. The backup path gets the backup (see
+    // SaveBackupFile). The feed file is written only over the file that was
+    // loaded (see checkFeedFileUnchanged), and not at all while an
+    // unattended run holds its writes back.
     void SaveXMLFile(const QString& Path);
-    // The backup a Save takes first: the document as it stands. While
-    // backupsFromFeedFile_ holds (a capture storing its topics, which leaves
-    // the document alone between its Saves) and the feed file is still the
-    // one the last Save wrote, that file is linked as the backup instead.
+    // The backup a topic change takes first: the document as it stands, with
+    // the feed file's permissions.
     void SaveBackupFile();
-    // Called by Save once it has written the feed file.
-    void noteFeedFileSaved();
     void FileCopy(const QString& Source, const QString& Destination);
     void UndoBtnClick();
     bool ValidTagsInFile(const QString& Path);
@@ -343,9 +342,7 @@ public:
     QString TopicCategoryDomain;
     QString TopicGuidPermaLink;
     // The edited topic's "pubDate" (empty when it has none) and the picker
-    // values Edit set from it. Add and the "Current" button empty it; an
-    // unattended run's capture sets it for a topic whose link the feed held
-    // before the run.
+    // values Edit set from it. Add and the "Current" button empty it.
     std::optional<TKeptPubDate> EditedPubDate;
     // The topic's fields as Edit left them in the controls: Save writes only
     // what differs from these.
@@ -446,8 +443,8 @@ public:
     // argument, 0 when the feed was published and 2 when it was not;
     // otherwise the loop's own.
     int exitStatus(int loopStatus) const;
-    // Start-up step 20: empties the feed's topics and captures the page
-    // stored for the feed, which publishes it at its end.
+    // Start-up step 20: captures the page stored for the feed, whose items
+    // replace the feed's in memory; the capture publishes the feed at its end.
     void startUnattendedRun();
     // The end of a capture while UnattendedRun is set: publishes the feed.
     void publishUnattendedRun();
@@ -586,7 +583,8 @@ private:
     void showFindings(const std::vector<FeedFinding>& findings);
     // Goes to the topic of item ordinal on the Topics page, as a user would.
     void goToTopic(long ordinal);
-    // Turns the page into topics, stored through Add and Save.
+    // Turns the page into items of the feed document: inserted after the
+    // current topic, or, in the run's own capture, in place of the feed's.
     void storeCapturedTopics(const QString& page);
     // Publication commands (app/Form1PublicationCommands.cpp)
     // TTL 0 and no skip hour or day checked, before another feed is shown.
@@ -614,9 +612,11 @@ private:
     // After the start-up sequence: a run without a display that did not end
     // by itself (an error, a stop of the publisher) ends here.
     void endRunLeftOpen();
-    // Gives the topic about to be stored the date and guid its link had in
-    // the feed before the run.
-    void keepKnownItemDate(const QString& link);
+    // Writes the run's feed file, once: its backup first (the feed as the
+    // run found it), then the document. False, with the program ending with
+    // status 2 and nothing written, when another program changed the feed
+    // file during the run.
+    bool commitRunFeed();
 
     QWidget* TopicFields = nullptr; // the topic fields' container, under the tree
     QWidget* TopicsSplit = nullptr; // holds QPanel and APanel side by side
@@ -628,24 +628,36 @@ private:
     QPoint topicDragPress_;
     bool topicDragArmed_ = false;
     bool topicDragRunning_ = false;
-    // The capture that runs: its address, the response it got, the topics it stored.
+    // The capture that runs: its address, the response it got, the headlines
+    // its page gave and the topics it stored.
     bool capturing_ = false;
     QString captureAddress_;
     TCaptureResponse captureResponse_;
+    int foundHeadlines_ = 0;
     int capturedTopics_ = 0;
-    // The feed file as the last Save wrote it, and whether the document is
-    // known to be unchanged since (see SaveBackupFile).
-    std::optional<TFileStamp> savedFeedFile_;
-    bool backupsFromFeedFile_ = false;
+    // The feed file as it was last loaded or written, to tell a change made
+    // by another program: its path and its state then.
+    QString loadedFeedPath_;
+    std::optional<TFileStamp> loadedFeedState_;
+    // Feed file store (feed/Form1FeedFileStore.cpp)
+    void noteFeedFileState();
+    bool feedFileChangedElsewhere() const;
+    // Before the feed file is written over: when another program changed it
+    // since, an unattended run throws, and the window asks whether to reload
+    // it (the change made here is given up: the reload throws to end the
+    // handler) or to overwrite it.
+    void checkFeedFileUnchanged();
+    // While an unattended run works on its feed, writes of the feed file are
+    // held back; the run writes it once, at its end.
+    bool feedWritesHeld_ = false;
     bool startupScheduled_ = false;
     bool activated_ = false;
     // Why the feed file did not load cleanly at the last load; empty when it did.
     QString feedLoadProblem_;
-    // The unattended run: what the feed held before the run emptied it, while
-    // the run's own capture lasts; and the status the run ended the program with.
+    // The unattended run: whether its own capture is running, the lock it
+    // holds on its feed, and the status the run ended the program with.
     bool runCapturing_ = false;
-    TKnownItems knownItems_;
-    std::string feedBeforeRun_;
+    TFeedRunLock runLock_;
     std::optional<int> runEndStatus_;
     bool isWatched(const QObject* watched) const;
     std::vector<std::pair<QObject*, EventCase>> eventCases_;

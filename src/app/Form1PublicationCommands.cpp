@@ -73,10 +73,15 @@ void TForm1::MPOpenClick() {
                                      restoredPathOf(*chosen) == FeedFilePath &&
                                      QFile::exists(FeedFilePath);
     const QByteArray feedBytes = checkMayReplaceFeed ? readWholeFile(FeedFilePath) : QByteArray();
+    const bool feedAsLoaded = !feedFileChangedElsewhere();
     if (!ValidTagsInFile(*chosen)) {
-        if (checkMayReplaceFeed && readWholeFile(FeedFilePath) != feedBytes)
+        if (checkMayReplaceFeed && readWholeFile(FeedFilePath) != feedBytes) {
             writeFileAtomically(FeedFilePath, feedBytes,
                                 FeedMessages::cannotCreateFile(FeedFilePath));
+            // Put back as it was: still the file the window loaded, if it was.
+            if (feedAsLoaded)
+                noteFeedFileState();
+        }
         return;
     }
     openCheckedFeed(*chosen, true);

@@ -10,6 +10,7 @@
 #include "app/StartupPaths.h"
 #include "feed/Clock.h"
 #include "feed/FeedTemplate.h"
+#include "publish/FeedDownload.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QWindow>
@@ -41,14 +43,13 @@ void TForm1::FormCreate() {
     StartTime = GetLocalTimeNUTC();
     setActivePage(ChannelPage);
     AboutMemo->setPlainText(QStringList{
-        QStringLiteral("Quillo Version 1.0"),
+        AppMessages::versionLine(),
         QStringLiteral("Licence: GNU General Public License, version 3 or later (see "
                        "LICENSE; the full text is in /usr/share/common-licenses/GPL-3)"),
         QStringLiteral("Program directory: ") + ProgramDirectory,
         QStringLiteral("Settings file: ") + settingsFilePath(ProgramDirectory),
         QStringLiteral("Qt %1, libcurl %2")
-            .arg(QString::fromLatin1(qVersion()),
-                 QString::fromLatin1(LIBCURL_VERSION)),
+            .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(LIBCURL_VERSION)),
         QStringLiteral("Manual: ") + manualFilePath(),
         QStringLiteral(" "),
     }
@@ -66,6 +67,28 @@ void TForm1::FormActivate() {
     const QString argumentFeed = feedPathFromArgument(argument, ProgramDirectory);
     if (!argumentFeed.isEmpty())
         FeedFilePath = argumentFeed;
+    // A run holds its feed from before the download until the program ends,
+    // so two runs on one feed never overlap; it works on the document in
+    // memory and writes the feed file once, at its end.
+    const bool run = argumentNamesFeed(argument);
+    if (run) {
+        const QString runFeed =
+            argumentIsFeedAddress(argument)
+                ? downloadFilePath(ProgramDirectory, feedAddressOfArgument(argument))
+                : FeedFilePath;
+        // Undo in a window the run left open starts the run again, under
+        // the lock it already holds. Without a place for the lock there is
+        // no feed file either, and the run ends saying so.
+        if ((runLock_.path() != runLockPathOf(runFeed) || !runLock_.held()) &&
+            runLock_.acquire(runFeed) == TFeedRunLock::Result::Busy) {
+            endUnattendedRun(2, AppMessages::runInProgress(runFeed, runLockPathOf(runFeed)) + u' ' +
+                                    AppMessages::runNotPublished(runFeed));
+            return;
+        }
+    }
+    feedWritesHeld_ = run;
+    // Whichever way the run ends, a window it leaves open writes as usual.
+    auto releaseWrites = qScopeGuard([this] { feedWritesHeld_ = false; });
     // An address is downloaded first. A feed that passed the check is then
     // the feed file, and the settings below are read for it. The client
     // takes a scheme in capitals for no scheme at all, so the scheme goes to
@@ -122,8 +145,10 @@ void TForm1::FormActivate() {
     feedLoadProblem_.clear();
     if (feedExists)
         mayWriteFeed = loadFeedFile(FeedFilePath);
-    else
+    else {
         XMLObject.loadFromMemory(NewFeedTemplate.data(), NewFeedTemplate.size());
+        noteFeedFileState();
+    }
 
     LoadQandAData();
 
@@ -167,6 +192,9 @@ void TForm1::FormActivate() {
 }
 
 bool TForm1::loadFeedFile(const QString& path) {
+    // Taken before the load: a change made while it reads counts as a change.
+    loadedFeedPath_ = path;
+    loadedFeedState_ = fileStampOf(path);
     if (XMLObject.loadFromSource(path.toStdString()))
         return true;
     const TXmlErrorList& errors = XMLObject.errorList();

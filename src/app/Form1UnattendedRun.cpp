@@ -1,22 +1,28 @@
 // The unattended run: started with a feed on the command line, the window
-// empties the feed's topics, captures the page stored for the feed, publishes
-// the feed and ends. The capture and the publishing run nested inside the
-// start-up sequence (Get dispatches events until the page is in).
+// captures the page stored for the feed, replaces the feed's topics by what
+// it found, publishes the feed and ends. The capture and the publishing run
+// nested inside the start-up sequence (Get dispatches events until the page
+// is in).
 //
-// A run never publishes a feed whose capture failed or found nothing: the
-// feed and its published copy then stay as they were. Without a display
-// nobody can answer the window, so every way the run can stop ends the
-// program, with status 2 and the reason on standard error.
+// The run holds a lock beside its feed for as long as it lasts, and works on
+// the document in memory: the feed file and its backup are written once,
+// after the capture succeeded, each by a rename, so a run stopped at any
+// moment leaves either the old feed or the whole new one. A feed file that
+// another program changed during the run is left as it is. A run never
+// publishes a feed whose capture failed or found nothing: the feed and its
+// published copy then stay as they were. Without a display nobody can answer
+// the window, so every way the run can stop ends the program, with status 2
+// and the reason on standard error.
 #include "app/Form1.h"
 
 #include "app/AppMessages.h"
 #include "app/Dialogs.h"
 #include "app/StartupPaths.h"
 #include "capture/CaptureOutcome.h"
-#include "xml/XmlWriter.h"
+#include "feed/FeedFiles.h"
 
 #include <QDateEdit>
-#include <QLineEdit>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTimeEdit>
 
@@ -36,16 +42,23 @@ void TForm1::startUnattendedRun() {
     TopicDatePicker->setDate(StartTime.date());
     TopicTimePicker->setTime(StartTime.time());
 
-    knownItems_ = knownItemsByLink(XMLObject.document());
-    feedBeforeRun_ = xmlBytes(*XMLObject.document());
     runCapturing_ = true;
-    auto done = qScopeGuard([this] {
-        runCapturing_ = false;
-        knownItems_.clear();
-        feedBeforeRun_.clear();
-    });
-    ClearExistingFeedsClick();
+    auto done = qScopeGuard([this] { runCapturing_ = false; });
     AutoCaptureBtnClick();
+}
+
+bool TForm1::commitRunFeed() {
+    if (feedFileChangedElsewhere()) {
+        endUnattendedRun(2, AppMessages::feedChangedDuringRun(FeedFilePath) + QStringLiteral(". ") +
+                                AppMessages::runNotPublished(FeedFilePath));
+        return false;
+    }
+    // The backup is the feed as the run found it: one Undo takes the run back.
+    if (QFile::exists(FeedFilePath))
+        writeBackupFile(FeedFilePath, BackupFilePath, readWholeFile(FeedFilePath));
+    feedWritesHeld_ = false;
+    SaveXMLFile(FeedFilePath);
+    return true;
 }
 
 void TForm1::publishUnattendedRun() {
@@ -53,17 +66,13 @@ void TForm1::publishUnattendedRun() {
         const QString failure =
             captureOutcomeMessage(captureAddress_, captureResponse_, capturedTopics_);
         if (!failure.isEmpty()) {
-            // The feed gets back the topics the run took from it.
-            XMLObject.loadFromMemory(feedBeforeRun_.data(), feedBeforeRun_.size());
-            refreshAfterCleanup();
+            // Nothing was written: the feed keeps the topics it had.
             endUnattendedRun(2, failure + u' ' + AppMessages::runNotPublished(FeedFilePath));
             return;
         }
+        if (!commitRunFeed())
+            return;
     }
-    // The capture can leave the editor adding a topic it could not store (an
-    // anchor without text); the window could not close over it.
-    if (!InViewMode)
-        CancelBtnClick();
     setActivePage(PublishPage);
     PublishBtnClick();
     if (LastPublishOutcome && LastPublishOutcome->published()) {
@@ -93,17 +102,4 @@ void TForm1::endUnattendedRun(int status, const QString& reason) {
 void TForm1::endRunLeftOpen() {
     if (NoDisplay && argumentNamesFeed(commandLineArgument()) && !runEndStatus_)
         endUnattendedRun(2, AppMessages::runNotPublished(FeedFilePath));
-}
-
-void TForm1::keepKnownItemDate(const QString& link) {
-    const auto known = knownItems_.constFind(link);
-    if (known == knownItems_.cend())
-        return;
-    if (!known->PubDate.isEmpty())
-        EditedPubDate =
-            TKeptPubDate{known->PubDate, TopicDatePicker->date(), TopicTimePicker->time()};
-    if (known->Guid) {
-        TopicGUID->setText(*known->Guid);
-        TopicGuidPermaLink = known->GuidPermaLink;
-    }
 }

@@ -11,7 +11,7 @@ QString defaultFeedPath(const QString& programDir) {
 }
 
 bool argumentNamesFeed(const QString& argument) {
-    return argument.contains(".xml");
+    return argument.contains(".xml", Qt::CaseInsensitive);
 }
 
 bool argumentIsFeedAddress(const QString& argument) {

@@ -15,7 +15,7 @@ QString settingsFilePath(const QString& programDir);
 QString defaultFeedPath(const QString& programDir);
 
 // Whether a command-line argument names a feed, which starts an unattended
-// run: it contains ".xml" (in lower case).
+// run: it contains ".xml", in any letter case.
 bool argumentNamesFeed(const QString& argument);
 // Whether the feed an argument names is downloaded first: it also begins
 // with "http", in any case.
@@ -27,7 +27,7 @@ bool argumentIsFeedAddress(const QString& argument);
 QString feedAddressOfArgument(const QString& argument);
 
 // The feed named by a command-line argument, or empty when the argument names
-// none (it must contain ".xml", in lower case). A relative argument is taken
+// none (it must contain ".xml", in any letter case). A relative argument is taken
 // relative to programDir, not to the working directory.
 QString feedPathFromArgument(const QString& argument, const QString& programDir);
 

@@ -22,6 +22,12 @@ QString captureOutcomeMessage(const QString& address, const TCaptureResponse& re
     return {};
 }
 
+QString captureNothingNewMessage(const QString& address, int found) {
+    return QStringLiteral("All %1 headlines on %2 are in the feed already.")
+        .arg(found)
+        .arg(address);
+}
+
 QString captureProgressText(const QString& address, int stored, int total) {
     return QStringLiteral("Capturing %1: %2 of %3 headlines stored")
         .arg(address)

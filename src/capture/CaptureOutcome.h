@@ -22,6 +22,10 @@ bool captureFailed(const TCaptureResponse& response);
 QString captureOutcomeMessage(const QString& address, const TCaptureResponse& response,
                               int storedTopics);
 
+// "All <found> headlines on <address> are in the feed already.": for a
+// capture whose page gave headlines of which none was new to the feed.
+QString captureNothingNewMessage(const QString& address, int found);
+
 // The progress line: the address being captured and how many of the page's
 // headlines are stored so far.
 QString captureProgressText(const QString& address, int stored, int total);

@@ -1,7 +1,10 @@
 // The capture: the page named in CaptureSiteEdit is fetched with HttpCapture,
-// read in its own character set, and every headline found on it becomes a
-// topic through the topic editor's own Add and Save, so each captured topic
-// writes the backup and the feed file like a topic typed by hand.
+// read in its own character set, and every headline found on it that the
+// feed does not hold yet becomes an item of the feed document, made afresh
+// (nothing of the topic edited last goes into it). The backup is written once
+// before the first item and the feed file once after the last, so one Undo
+// takes the whole capture back. In an unattended run the captured items
+// replace the feed's in memory, and the run writes the feed file itself.
 //
 // The whole capture runs nested inside AutoCaptureBtnClick: Get dispatches
 // events until the request is over, and HttpCaptureRequestDone stores the
@@ -15,7 +18,10 @@
 #include "app/StartupPaths.h"
 #include "capture/CaptureHeadlines.h"
 #include "capture/CaptureOutcome.h"
+#include "capture/CapturedItems.h"
 #include "capture/PageText.h"
+#include "editing/SynopsisText.h"
+#include "editing/TopicDate.h"
 #include "net/HttpClient.h"
 
 #include <QCheckBox>
@@ -58,15 +64,20 @@ void TForm1::AutoCaptureBtnClick() {
     captureAddress_ = address;
     captureResponse_ = {};
     capturedTopics_ = 0;
+    foundHeadlines_ = 0;
     capturing_ = true;
     {
         auto done = qScopeGuard([this] { capturing_ = false; });
         HttpCapture->Get();
     }
+    // The run's feed is written by the run, and only when its capture succeeded.
+    if (runCapturing_)
+        return;
     ClearBlankHeadlinesOnly();
     if (!UnattendedRun) {
-        const QString message =
-            captureOutcomeMessage(captureAddress_, captureResponse_, capturedTopics_);
+        QString message = captureOutcomeMessage(captureAddress_, captureResponse_, capturedTopics_);
+        if (capturedTopics_ == 0 && foundHeadlines_ > 0 && !captureFailed(captureResponse_))
+            message = captureNothingNewMessage(captureAddress_, foundHeadlines_);
         if (!message.isEmpty())
             dialogs().showMessage(message);
     }
@@ -106,8 +117,8 @@ void TForm1::HttpCaptureRequestDone(THttpClient*, THttpRequest, quint16 Error) {
 void TForm1::storeCapturedTopics(const QString& page) {
     // The panel covers the page while topics are stored; whatever happens to
     // them, the window gets its Topics page and the capture button back.
-    // What it covers is hidden meanwhile, so that the editor's showing and
-    // hiding of its controls for every topic lays out and paints nothing.
+    // What it covers is hidden meanwhile, so that nothing under it is laid
+    // out or painted while the items are made.
     const int panelHeight = TopPanel->height();
     const bool splitShown = !TopicsSplit->isHidden();
     const bool bottomShown = !BottomPanel->isHidden();
@@ -124,19 +135,18 @@ void TForm1::storeCapturedTopics(const QString& page) {
         AutoCaptureBtn->setEnabled(true);
     });
 
-    const TCapturedTopics topics =
+    TCapturedTopics topics =
         Advanced->isChecked()
             ? advancedHeadlines(page, captureAddress_, HeadlineClassName, SynopsisClassName)
             : basicHeadlines(page, captureAddress_);
-    if (!topics.isEmpty()) {
-        // A captured topic is a new story: it takes no identity or media from
-        // the topic the editor held last.
-        TopicGUID->clear();
-        TopicEnclosure->clear();
-        EnclosureLength->clear();
-        EnclosureType->clear();
+    // A synopsis is stored as Save stores a typed one.
+    for (TCapturedTopic& topic : topics) {
+        topic.Synopsis = storedSynopsis(topic.Synopsis);
+        if (!topic.Headline.isEmpty())
+            ++foundHeadlines_;
     }
-    // Painted as the topics go, but not after every one of a long capture.
+
+    // Painted as the items are made, but not after every one of a long capture.
     const int total = static_cast<int>(topics.size());
     int shownDone = -1;
     QElapsedTimer sinceShown;
@@ -151,29 +161,29 @@ void TForm1::storeCapturedTopics(const QString& page) {
         sinceShown.start();
     };
     showProgress(0);
-    // Between two of these Saves nothing but the editor's fields changes, so
-    // the feed file the last one wrote is the next one's backup.
-    savedFeedFile_.reset();
-    backupsFromFeedFile_ = true;
-    auto noLinkedBackups = qScopeGuard([this] {
-        backupsFromFeedFile_ = false;
-        savedFeedFile_.reset();
-    });
-    int done = 0;
-    for (const TCapturedTopic& topic : topics) {
-        AddBtnClick();
-        QMemo->setPlainText(topic.Headline);
-        if (Advanced->isChecked())
-            AMemo->setPlainText(topic.Synopsis);
-        TopicLink->setText(topic.Link);
-        if (UnattendedRun)
-            keepKnownItemDate(topic.Link);
-        SaveBtnClick();
-        // Save stores nothing for an empty headline.
-        if (!topic.Headline.isEmpty())
-            ++capturedTopics_;
-        showProgress(++done);
+
+    TCaptureStore store;
+    store.PubDate = pubDateForSave(std::nullopt, StartTime.date(), StartTime.time());
+    store.Progress = [&](int done, int stored) {
+        capturedTopics_ = stored;
+        showProgress(done);
+    };
+    const TXmlDocumentPtr& doc = XMLObject.document();
+    if (runCapturing_) {
+        // Stories the feed held keep the date and guid readers know them by.
+        store.Known = knownItemsByLink(doc);
+        if (replaceItemsWithCaptured(doc, topics, store) > 0) {
+            LoadQandAData();
+            selectFirstTopic();
+            PositionInList(1);
+        }
+        return;
     }
+    SetCurrentTopic();
+    const std::optional<long> after =
+        CurrentNodeData == ChannelNodeData ? std::nullopt : std::optional<long>(CurrentNodeData);
+    store.BeforeChange = [this] { SaveBackupFile(); };
+    insertCapturedItems(doc, topics, after, store);
 }
 
 void TForm1::AdvancedMouseUp() {

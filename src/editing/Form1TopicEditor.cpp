@@ -183,7 +183,6 @@ void TForm1::SaveBtnClick() {
     }
     LoadQandAData();
     SaveXMLFile(FeedFilePath);
-    noteFeedFileSaved();
     ViewMode(true);
     selectNode(nodeAtAbsoluteIndex(absoluteIndex));
     QListBoxClick();

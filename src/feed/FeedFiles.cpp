@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +61,18 @@ mode_t toMode(QFile::Permissions p) {
     return m;
 }
 
+QFile::Permissions fromMode(mode_t m) {
+    QFile::Permissions p;
+    const std::pair<mode_t, QFile::Permissions> bits[] = {
+        {S_IRUSR, QFile::ReadOwner}, {S_IWUSR, QFile::WriteOwner}, {S_IXUSR, QFile::ExeOwner},
+        {S_IRGRP, QFile::ReadGroup}, {S_IWGRP, QFile::WriteGroup}, {S_IXGRP, QFile::ExeGroup},
+        {S_IROTH, QFile::ReadOther}, {S_IWOTH, QFile::WriteOther}, {S_IXOTH, QFile::ExeOther}};
+    for (const auto& [bit, permission] : bits)
+        if (m & bit)
+            p |= permission;
+    return p;
+}
+
 } // namespace
 
 QString basePathOf(const QString& feedPath) {
@@ -73,7 +88,13 @@ QString damagedCopyPathOf(const QString& feedPath) {
 }
 
 QString restoredPathOf(const QString& feedPath) {
+    if (feedPath.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        return feedPath;
     return basePathOf(feedPath) + ".xml";
+}
+
+QString runLockPathOf(const QString& feedPath) {
+    return basePathOf(feedPath) + ".lock";
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& errorText,
@@ -153,47 +174,44 @@ std::optional<TFileStamp> fileStampOf(const QString& path) {
                       static_cast<qint64>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
 }
 
-bool linkAsBackup(const QString& feedPath, const QString& backupPath) {
-    const QByteArray feed = QFile::encodeName(feedPath);
-    const QByteArray backup = QFile::encodeName(backupPath);
-    struct stat feedSt {};
-    if (::lstat(feed.constData(), &feedSt) != 0 || !S_ISREG(feedSt.st_mode))
-        return false;
-    const mode_t feedMode = feedSt.st_mode & 07777;
-    struct stat backupSt {};
-    if (::lstat(backup.constData(), &backupSt) == 0) {
-        if (!S_ISREG(backupSt.st_mode) || !(backupSt.st_mode & S_IWUSR) ||
-            ::access(backup.constData(), W_OK) != 0 || (backupSt.st_mode & 07777) != feedMode ||
-            backupSt.st_uid != feedSt.st_uid || backupSt.st_gid != feedSt.st_gid)
-            return false;
-        if (backupSt.st_dev == feedSt.st_dev && backupSt.st_ino == feedSt.st_ino)
-            return true; // already the same file
-    } else {
-        if (errno != ENOENT || feedSt.st_uid != ::geteuid() || feedSt.st_gid != ::getegid())
-            return false;
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if ((0666 & ~mask) != feedMode)
-            return false;
-    }
+bool sameFileState(const std::optional<TFileStamp>& loaded, const std::optional<TFileStamp>& now) {
+    if (!loaded || !now)
+        return loaded.has_value() == now.has_value();
+    return loaded->device == now->device && loaded->inode == now->inode &&
+           loaded->size == now->size && loaded->modifiedNs == now->modifiedNs;
+}
 
-    // The link is made under a temporary name and renamed over the backup,
-    // so the backup is at every moment the old or the new one.
-    const QFileInfo backupInfo(backupPath);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QByteArray temp =
-            QFile::encodeName(backupInfo.absolutePath() + "/." + backupInfo.fileName() + "." +
-                              QString::number(QRandomGenerator::global()->generate(), 36) + ".lnk");
-        if (::link(feed.constData(), temp.constData()) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        if (::rename(temp.constData(), backup.constData()) != 0) {
-            ::unlink(temp.constData());
-            return false;
-        }
-        return true;
+void writeBackupFile(const QString& feedPath, const QString& backupPath, const QByteArray& bytes) {
+    const QString error = FeedMessages::cannotCreateFile(backupPath);
+    struct stat feed {};
+    if (::stat(QFile::encodeName(feedPath).constData(), &feed) != 0) {
+        writeFileAtomically(backupPath, bytes, error);
+        return;
     }
-    return false;
+    // Written under the feed's mode from the start: a private feed never has
+    // a readable copy, not even for a moment.
+    writeFileAtomically(backupPath, bytes, error, fromMode(feed.st_mode | S_IWUSR),
+                        PermissionRule::Enforce);
+}
+
+TFeedRunLock::~TFeedRunLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+TFeedRunLock::Result TFeedRunLock::acquire(const QString& feedPath) {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    path_ = runLockPathOf(feedPath);
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Result::Unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? Result::Busy : Result::Unavailable;
+    }
+    fd_ = fd;
+    return Result::Held;
 }

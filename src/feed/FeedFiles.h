@@ -14,8 +14,8 @@ QString basePathOf(const QString& feedPath);
 QString backupPathOf(const QString& feedPath);
 // base + ".damaged.xml": where a feed file that did not load cleanly is kept.
 QString damagedCopyPathOf(const QString& feedPath);
-// base + ".xml": the file Undo restores the backup into (the feed file itself
-// unless its name ends in something other than ".xml").
+// The file Undo restores the backup into: the feed file itself when its name
+// ends in ".xml" (in any letter case), base + ".xml" otherwise.
 QString restoredPathOf(const QString& feedPath);
 
 inline constexpr QFile::Permissions defaultNewFilePermissions =
@@ -63,12 +63,41 @@ struct TFileStamp {
 // be read.
 std::optional<TFileStamp> fileStampOf(const QString& path);
 
-// Makes backupPath hold what feedPath holds by a hard link to the feed file,
-// where that gives the same file as writing its bytes anew would: the feed
-// file is a plain file (no link to follow) and the backup is missing (and
-// would get the feed file's permissions) or a plain writable file with the
-// same permissions and owner. The feed file is only ever replaced by a rename,
-// so the backup keeps these bytes when it is saved again. False, with nothing
-// changed, when the link is not equivalent or cannot be made: the caller
-// writes the backup then.
-bool linkAsBackup(const QString& feedPath, const QString& backupPath);
+// Whether a file is in the state it was when loaded: the same file (not one
+// renamed over it), of the same size and modification time. None (no file)
+// equals only none.
+bool sameFileState(const std::optional<TFileStamp>& loaded, const std::optional<TFileStamp>& now);
+
+// Writes the backup of a feed file: atomically, with the feed file's own
+// permissions (an existing backup takes them too, so a private feed never
+// has a readable backup), or the default ones while the feed file does not
+// exist. Throws "Cannot create file %s".
+void writeBackupFile(const QString& feedPath, const QString& backupPath, const QByteArray& bytes);
+
+// base + ".lock": the lock an unattended run holds on its feed.
+QString runLockPathOf(const QString& feedPath);
+
+// The hold of one unattended run on its feed: an exclusive lock on the file
+// runLockPathOf names, which the system releases when the process ends in
+// any way, killed included. The lock file itself stays; only the lock counts.
+class TFeedRunLock {
+public:
+    TFeedRunLock() = default;
+    TFeedRunLock(const TFeedRunLock&) = delete;
+    TFeedRunLock& operator=(const TFeedRunLock&) = delete;
+    ~TFeedRunLock();
+    enum class Result {
+        Held,       // the lock is this run's now
+        Busy,       // another process holds it
+        Unavailable // the lock file cannot be made (a missing or closed folder)
+    };
+    // Takes the lock for feedPath, giving up any held before.
+    Result acquire(const QString& feedPath);
+    bool held() const { return fd_ >= 0; }
+    // The lock file of the last acquire.
+    QString path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+};

@@ -1,14 +1,22 @@
 // TForm1's feed file store: writing the document, the one-step backup and
 // Undo, and the quick check of a file about to be opened.
+//
+// The feed file is written only over the file that was loaded: one that
+// another program changed meanwhile is reloaded or overwritten as the user
+// says, and never overwritten by an unattended run.
 #include "app/Form1.h"
 
 #include "app/AppMessages.h"
 #include "app/Dialogs.h"
 
 #include "feed/FeedFiles.h"
+#include "xml/XmlWriter.h"
 
 #include <QFile>
 #include <QPushButton>
+
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -25,18 +33,54 @@ void TForm1::wireFeedFileStore() {
 }
 
 void TForm1::SaveXMLFile(const QString& Path) {
+    if (Path == BackupFilePath) {
+        SaveBackupFile();
+        return;
+    }
+    const bool feedFile = Path == FeedFilePath;
+    if (feedFile) {
+        // The run writes its feed once, when it has all of it.
+        if (feedWritesHeld_)
+            return;
+        checkFeedFileUnchanged();
+    }
     XMLObject.saveToSource(Path.toStdString());
+    if (feedFile)
+        noteFeedFileState();
 }
 
 void TForm1::SaveBackupFile() {
-    if (backupsFromFeedFile_ && savedFeedFile_ && fileStampOf(FeedFilePath) == savedFeedFile_ &&
-        linkAsBackup(FeedFilePath, BackupFilePath))
-        return;
-    SaveXMLFile(BackupFilePath);
+    const std::string bytes = xmlBytes(*XMLObject.document());
+    writeBackupFile(FeedFilePath, BackupFilePath, QByteArray::fromStdString(bytes));
 }
 
-void TForm1::noteFeedFileSaved() {
-    savedFeedFile_ = fileStampOf(FeedFilePath);
+void TForm1::noteFeedFileState() {
+    loadedFeedPath_ = FeedFilePath;
+    loadedFeedState_ = fileStampOf(FeedFilePath);
+}
+
+bool TForm1::feedFileChangedElsewhere() const {
+    // A feed file that is gone holds nothing to lose: it is written afresh.
+    const std::optional<TFileStamp> now = fileStampOf(FeedFilePath);
+    return loadedFeedPath_ == FeedFilePath && now && !sameFileState(loadedFeedState_, now);
+}
+
+void TForm1::checkFeedFileUnchanged() {
+    if (!feedFileChangedElsewhere())
+        return;
+    if (UnattendedRun)
+        throw std::runtime_error(AppMessages::feedChangedDuringRun(FeedFilePath).toStdString());
+    if (!dialogs().askYesNo(AppMessages::feedChangedTitle(),
+                            AppMessages::feedChangedQuestion(FeedFilePath)))
+        return;
+    // The other program's feed is shown, and the change made here is given up.
+    if (!InViewMode)
+        ViewMode(true);
+    loadFeedFile(FeedFilePath);
+    LoadQandAData();
+    selectFirstTopic();
+    PositionInList(1);
+    throw std::runtime_error(AppMessages::feedReloaded(FeedFilePath).toStdString());
 }
 
 void TForm1::FileCopy(const QString& Source, const QString& Destination) {

@@ -67,8 +67,8 @@ TEST_F(FormStartupTest, FeedArgumentChoosesTheFeedFile) {
         {QStringLiteral("news.xml"), homePath("news.xml")},
         {QStringLiteral("sub/news.xml"), homePath("sub/news.xml")},
         {elsewhere, elsewhere},
-        // The ".xml" test is case-sensitive: an ordinary start.
-        {QStringLiteral("NEWS.XML"), homePath("settings.xml")},
+        // ".xml" in any letter case names a feed.
+        {QStringLiteral("NEWS.XML"), homePath("NEWS.XML")},
         {QStringLiteral("--verbose"), homePath("settings.xml")},
     };
     for (const Case& c : cases) {

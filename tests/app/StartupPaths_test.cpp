@@ -22,7 +22,7 @@ TEST(StartupPaths, FeedPathFromArgument) {
         {"/home/me/news.xml", "/home/me/news.xml"},
         {"C:\\Feeds\\news.xml", "C:\\Feeds\\news.xml"},
         {"http://example.org/feed.xml", "http://example.org/feed.xml"},
-        {"NEWS.XML", ""},
+        {"NEWS.XML", "/opt/quillo/NEWS.XML"},
         {"news.rss", ""},
         {"-v", ""},
     };
@@ -40,7 +40,7 @@ TEST(StartupPaths, WhichArgumentsStartARunAndWhichAreDownloadedFirst) {
         {"http://example.org/news.xml", true, true},
         {"HTTP://EXAMPLE.ORG/news.xml", true, true},
         {"https://example.org/news.xml", true, true},
-        {"http://example.org/news.XML", false, false},
+        {"http://example.org/news.XML", true, true},
         {"http://example.org/feed", false, false},
         {"feeds/http.xml", true, false},
         {"", false, false},

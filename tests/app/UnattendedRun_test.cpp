@@ -11,6 +11,7 @@
 #include "net/TestCertificates.h"
 #include "xml/FtpTestServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,8 +19,14 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #ifndef QUILLO_PROGRAM
 #error "QUILLO_PROGRAM names the quillo executable"
@@ -32,7 +39,21 @@ struct RunResult {
     bool finished = false; // ended by itself within the timeout
     int exitCode = -1;
     QString standardError;
+    QString standardOutput;
 };
+
+// The titles of a feed file's items, as the program's own reader loads them;
+// {"<unreadable>"} when it does not load.
+QStringList titlesIn(const QString& path) {
+    TXmlObjModel model;
+    if (!model.loadFromSource(path.toStdString()))
+        return {QStringLiteral("<unreadable>")};
+    QStringList titles;
+    const TXmlNodeList items = model.document()->getElementsByTagName(u"item");
+    for (long i = 0; i < items.length(); ++i)
+        titles << QString::fromStdU16String(textOf(selectNodesOf(items.item(i), u"title").item(0)));
+    return titles;
+}
 
 // An item of a published feed as feedparser reads it.
 struct ReadItem {
@@ -132,16 +153,28 @@ protected:
     // directory in QUILLO_HOME, another working directory. The web server of
     // this process keeps serving while the child runs.
     RunResult run(const QStringList& arguments) {
+        const std::unique_ptr<QProcess> child = startRun(arguments);
+        return finish(*child);
+    }
+
+    // Starts the program as run() does, and returns while it runs.
+    std::unique_ptr<QProcess> startRun(const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("QUILLO_HOME"), home.path());
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setWorkingDirectory(elsewhere.path());
-        child.start(QStringLiteral(QUILLO_PROGRAM), arguments);
+        auto child = std::make_unique<QProcess>();
+        child->setProcessEnvironment(environment);
+        child->setWorkingDirectory(elsewhere.path());
+        child->start(QStringLiteral(QUILLO_PROGRAM), arguments);
+        child->waitForStarted(30000);
+        return child;
+    }
+
+    // Waits for a started run to end by itself (killed after the timeout).
+    static RunResult finish(QProcess& child) {
         RunResult result;
-        if (!child.waitForStarted(30000))
+        if (child.state() == QProcess::NotRunning && child.error() == QProcess::FailedToStart)
             return result;
         result.finished =
             QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 90000);
@@ -151,7 +184,17 @@ protected:
         }
         result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
         result.standardError = QString::fromUtf8(child.readAllStandardError());
+        result.standardOutput = QString::fromUtf8(child.readAllStandardOutput());
         return result;
+    }
+
+    // Serves the page but holds the connection open, so that a run waits in
+    // its capture until the test calls server.sendNextPiece().
+    void servePageHeld() {
+        server.serve("/page.html", {page, "text/html", "200 OK", int(page.size())});
+    }
+    bool pageRequested(qsizetype times = 1) {
+        return QTest::qWaitFor([&] { return server.requestedPaths().size() >= times; }, 60000);
     }
 
     static std::string describe(const RunResult& result) {
@@ -179,10 +222,9 @@ TEST_F(UnattendedRunTest, TheCapturedHeadlinesArePublishedIntoTheLocalDirectory)
 
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
-    // A published feed is no news: standard error holds at most the feed
-    // check's warnings (captured topics carry no guid).
-    for (const QString& line : result.standardError.split(u'\n', Qt::SkipEmptyParts))
-        EXPECT_TRUE(line.contains(QStringLiteral(": warning: "))) << describe(result);
+    // A published feed is no news, and captured topics carry their link as
+    // guid: the feed check has nothing to say.
+    EXPECT_EQ(result.standardError, QString()) << describe(result);
     EXPECT_EQ(server.requestedPaths(), QList<QByteArray>{"/page.html"});
 
     // The page's headlines replace the feed's topics; the blank item the
@@ -471,6 +513,213 @@ TEST_F(UnattendedRunTest, ARefreshKeepsTheDatesOfStoriesItPublishedBefore) {
     ASSERT_TRUE(threeDate) << three->published.toStdString();
     EXPECT_GE(*threeDate, before);
     EXPECT_LE(*threeDate, after);
+}
+
+// Killed by cron's timeout or the out-of-memory killer at any moment of a
+// capture and its publishing, a run leaves the feed file with its old topics
+// or with all the new ones, a backup (if any) of the old feed, and a
+// published copy (if any) of the new one.
+TEST_F(UnattendedRunTest, ARunKilledAtAnyMomentLeavesTheOldFeedOrTheWholeNewOne) {
+    constexpr int links = 3000;
+    QByteArray bigPage = "<html><body>";
+    QStringList fresh;
+    for (int i = 0; i < links; ++i) {
+        bigPage += "<p><a href=\"http://news.test/s" + QByteArray::number(i) + ".html\">Story " +
+                   QByteArray::number(i) + "</a></p>\r\n";
+        fresh << QStringLiteral("Story %1").arg(i);
+    }
+    server.serve("/page.html", {bigPage + "</body></html>"});
+    const QByteArray old = readFile(feedPath);
+    const QStringList oldTitles{QStringLiteral("Old story")};
+    const QString backupPath = homePath(QStringLiteral("news.bak"));
+
+    // A whole run first, to know when its capture starts and how long the rest takes.
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<QProcess> whole = startRun({QStringLiteral("news.xml")});
+    ASSERT_TRUE(pageRequested());
+    const qint64 untilPage = clock.elapsed();
+    const RunResult completed = finish(*whole);
+    const qint64 rest = std::max<qint64>(clock.elapsed() - untilPage, 10);
+    ASSERT_EQ(completed.exitCode, 0) << describe(completed);
+    ASSERT_EQ(titlesIn(feedPath), fresh);
+
+    constexpr int killPoints = 12;
+    for (int k = 0; k < killPoints; ++k) {
+        const qint64 after = rest * k / (killPoints - 1);
+        SCOPED_TRACE("killed " + std::to_string(after) + " ms after the page was requested");
+        writeFile(feedPath, old);
+        QFile::remove(backupPath);
+        QFile::remove(publishedPath);
+        const qsizetype requests = server.requestedPaths().size();
+
+        const std::unique_ptr<QProcess> child = startRun({QStringLiteral("news.xml")});
+        ASSERT_TRUE(pageRequested(requests + 1));
+        QTest::qWait(int(after));
+        child->kill();
+        child->waitForFinished();
+
+        const QStringList feedTitles = titlesIn(feedPath);
+        EXPECT_TRUE(feedTitles == oldTitles || feedTitles == fresh)
+            << feedTitles.size() << " items: " << feedTitles.value(0).toStdString();
+        if (QFile::exists(backupPath))
+            EXPECT_EQ(readFile(backupPath), old);
+        if (feedTitles == fresh)
+            EXPECT_EQ(readFile(backupPath), old);
+        if (QFile::exists(publishedPath))
+            EXPECT_EQ(titlesIn(publishedPath), fresh);
+    }
+}
+
+// Another program writes the feed while the run waits for its page: the run
+// keeps its hands off that feed and says why.
+TEST_F(UnattendedRunTest, AFeedChangedByAnotherProgramDuringTheRunIsLeftAsItIs) {
+    servePageHeld();
+    const QByteArray theirs = feed("News", "<item><title>Their story</title>"
+                                           "<link>http://news.test/theirs.html</link></item>");
+    const std::unique_ptr<QProcess> child = startRun({QStringLiteral("news.xml")});
+    ASSERT_TRUE(pageRequested());
+    writeFile(feedPath, theirs);
+    server.sendNextPiece();
+    const RunResult result = finish(*child);
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 2) << describe(result);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("was changed by another program")))
+        << describe(result);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("was not published")))
+        << describe(result);
+    EXPECT_EQ(readFile(feedPath), theirs);
+    EXPECT_FALSE(QFile::exists(homePath(QStringLiteral("news.bak"))));
+    EXPECT_FALSE(QFile::exists(publishedPath));
+}
+
+TEST_F(UnattendedRunTest, TwoRunsOnOneFeedNeverOverlap) {
+    servePageHeld();
+    const std::unique_ptr<QProcess> first = startRun({QStringLiteral("news.xml")});
+    ASSERT_TRUE(pageRequested());
+
+    const RunResult second = run({QStringLiteral("news.xml")});
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 2) << describe(second);
+    EXPECT_TRUE(second.standardError.contains(QStringLiteral("A run on the feed ") + feedPath +
+                                              QStringLiteral(" is in progress")))
+        << describe(second);
+    EXPECT_EQ(server.requestedPaths().size(), 1);
+
+    server.sendNextPiece();
+    const RunResult result = finish(*first);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(readWithFeedparser(publishedPath).titles(),
+              (QStringList{QStringLiteral("First story"), QStringLiteral("Second story")}));
+
+    // The lock went with the first run.
+    server.serve("/page.html", {page});
+    const RunResult third = run({QStringLiteral("news.xml")});
+    EXPECT_EQ(third.exitCode, 0) << describe(third);
+}
+
+// The backup is the feed as the run found it, once, as private as the feed:
+// a private feed whose older backup was readable gets a private backup.
+TEST_F(UnattendedRunTest, TheBackupIsTheFeedAsTheRunFoundItWithTheFeedsPermissions) {
+    const QByteArray before = readFile(feedPath);
+    const QString backupPath = homePath(QStringLiteral("news.bak"));
+    writeFile(backupPath, "an older backup");
+    ASSERT_EQ(::chmod(QFile::encodeName(feedPath).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(backupPath).constData(), 0644), 0);
+
+    const RunResult result = run({QStringLiteral("news.xml")});
+
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(readFile(backupPath), before);
+    struct stat feedSt {
+    }, backupSt{};
+    ASSERT_EQ(::stat(QFile::encodeName(feedPath).constData(), &feedSt), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(backupPath).constData(), &backupSt), 0);
+    EXPECT_EQ(feedSt.st_mode & 07777, 0600u);
+    EXPECT_EQ(backupSt.st_mode & 07777, 0600u);
+    EXPECT_EQ(titlesIn(feedPath),
+              (QStringList{QStringLiteral("First story"), QStringLiteral("Second story")}));
+}
+
+// A run that stops before its end, whatever stops it, leaves the feed and
+// its backup as they were.
+TEST_F(UnattendedRunTest, ARunThatCannotWriteWhatItNeedsLeavesTheFeedAsItWas) {
+    const QString backupPath = homePath(QStringLiteral("news.bak"));
+    const QString settingsPath = homePath(QStringLiteral("quillo.ini"));
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        const char* reason;
+    } cases[] = {
+        {"settings marked read-only",
+         [&] { ::chmod(QFile::encodeName(settingsPath).constData(), 0444); },
+         [&] { ::chmod(QFile::encodeName(settingsPath).constData(), 0644); }, "quillo.ini"},
+        {"no place for the backup", [&] { QDir().mkpath(backupPath + QStringLiteral("/x")); },
+         [&] { QDir(backupPath).removeRecursively(); }, "news.bak"},
+    };
+    const QByteArray before = readFile(feedPath);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const RunResult result = run({QStringLiteral("news.xml")});
+        c.undo();
+
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 2) << describe(result);
+        EXPECT_TRUE(result.standardError.contains(QLatin1String(c.reason))) << describe(result);
+        EXPECT_EQ(readFile(feedPath), before);
+        EXPECT_FALSE(QFile::exists(publishedPath));
+    }
+}
+
+TEST_F(UnattendedRunTest, TheCommandLineIsAnsweredWithoutAWindow) {
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* standardOutput; // begins with this
+        const char* standardError;  // contains this
+    } cases[] = {
+        {{"--help"}, 0, "Usage: quillo [FEED]", ""},
+        {{"--version"}, 0, "Quillo Version 1.0\n", ""},
+        {{"News"}, 2, "", "quillo: News names no feed file (its name must contain .xml)"},
+        {{}, 2, "", "quillo: there is no display to open the window on"},
+        {{"--verbose"}, 2, "", "quillo: unknown option --verbose"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const RunResult result = run(c.arguments);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, c.status) << describe(result);
+        EXPECT_EQ(result.standardOutput.left(qsizetype(std::strlen(c.standardOutput))),
+                  QString::fromUtf8(c.standardOutput))
+            << result.standardOutput.toStdString();
+        if (!*c.standardOutput)
+            EXPECT_EQ(result.standardOutput, QString());
+        EXPECT_TRUE(result.standardError.contains(QString::fromUtf8(c.standardError)))
+            << describe(result);
+        if (!*c.standardError)
+            EXPECT_EQ(result.standardError, QString()) << describe(result);
+    }
+    EXPECT_TRUE(server.requestedPaths().isEmpty());
+}
+
+// ".xml" in any letter case names a feed.
+TEST_F(UnattendedRunTest, AFeedNamedInCapitalsIsRefreshedToo) {
+    const QString upper = homePath(QStringLiteral("NEWS.XML"));
+    writeFile(upper, readFile(feedPath));
+    TIniFile ini = settings();
+    ini.writeString(upper, SettingsKeys::Capture, server.url(QStringLiteral("/page.html")));
+    ini.writeString(upper, SettingsKeys::FileName, QStringLiteral("public.xml"));
+
+    const RunResult result = run({QStringLiteral("NEWS.XML")});
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(titlesIn(upper),
+              (QStringList{QStringLiteral("First story"), QStringLiteral("Second story")}));
+    EXPECT_EQ(titlesIn(publishedPath), titlesIn(upper));
 }
 
 // With a display, the window of a run that stopped stays open for the person

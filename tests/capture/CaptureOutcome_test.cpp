@@ -20,6 +20,12 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
 
 class CaptureOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 
+TEST(CaptureOutcomeText, APageWithNothingNewSaysHowManyHeadlinesItGave) {
+    EXPECT_EQ(
+        captureNothingNewMessage(QStringLiteral("http://site.test/news/"), 12),
+        QStringLiteral("All 12 headlines on http://site.test/news/ are in the feed already."));
+}
+
 TEST_P(CaptureOutcome, SaysWhyNothingWasCaptured) {
     const OutcomeCase& c = GetParam();
     EXPECT_EQ(captureOutcomeMessage(QStringLiteral("http://site.test/news/"), c.response, c.stored),

@@ -1,5 +1,5 @@
 // The capture end to end: pages served over HTTP on 127.0.0.1 become topics
-// of the open feed, stored through the topic editor, in the feed file.
+// of the open feed, in the feed file, written once with one backup before.
 #include "app/SettingsKeys.h"
 #include "capture/PageServer.h"
 #include "feed/FeedCheck.h"
@@ -121,23 +121,33 @@ TEST_F(FormCaptureTest, BasicModeMakesATopicOfEveryWebLinkAfterTheCurrentOne) {
     // scheme is a scheme; a picture before the text leaves the text; the
     // same link twice makes one topic with its first text. The blank topic
     // is gone.
-    EXPECT_EQ(itemsIn(feedPath),
-              (std::vector<StoredItem>{
-                  existing,
-                  {"First story", "http://news.test/one.html", ""},
-                  {"Relative story", server.url(QStringLiteral("/news/stories/two.html")), ""},
-                  {"Secure story", "https://secure.test/three", ""},
-                  {"Capital story", "http://news.test/FOUR", ""},
-                  {"Picture story", "http://news.test/pic.html", ""},
-                  {"X", "http://news.test/x.html", ""},
-              }));
+    const std::vector<StoredItem> captured{
+        existing,
+        {"First story", "http://news.test/one.html", ""},
+        {"Relative story", server.url(QStringLiteral("/news/stories/two.html")), ""},
+        {"Secure story", "https://secure.test/three", ""},
+        {"Capital story", "http://news.test/FOUR", ""},
+        {"Picture story", "http://news.test/pic.html", ""},
+        {"X", "http://news.test/x.html", ""},
+    };
+    EXPECT_EQ(itemsIn(feedPath), captured);
     EXPECT_EQ(settings().readString(feedPath, SettingsKeys::Capture, QString()), address);
     EXPECT_EQ(server.requestedPaths(), QList<QByteArray>{"/news/index.html"});
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
-    // Every topic went through Save: the backup holds the feed before the
-    // last one, the blank topic still in it.
-    EXPECT_EQ(itemsIn(backupPathOf(feedPath)).size(), 7u);
+    // The backup holds the feed before the capture, blank topic and all, so
+    // one Undo takes the whole capture back.
+    EXPECT_EQ(itemsIn(backupPathOf(feedPath)), (std::vector<StoredItem>{existing, {"", "", ""}}));
     expectCaptureOver();
+
+    // The page again: nothing is new, and nothing is added.
+    capture(address);
+    EXPECT_EQ(itemsIn(feedPath), captured);
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("All 6 headlines on ") + address +
+                                            QStringLiteral(" are in the feed already.")});
+    expectCaptureOver();
+
+    QTest::mouseClick(form->UndoBtn, Qt::LeftButton);
+    EXPECT_EQ(headlines(), (QStringList{QStringLiteral("Existing"), QString()}));
 }
 
 // Today's news sites answer on https and link to https pages.
@@ -203,7 +213,9 @@ TEST_F(FormCaptureTest, AdvancedModeTakesMarkedAnchorsWithTheirSynopses) {
             {"Span story", "http://news.test/b.html", "In short."},
             {"Relative story", server.url(QStringLiteral("/news/local/c.html")), "Close to home."},
         }));
-    // The last marked anchor has no text and makes no topic.
+    // The last marked anchor has no text: it makes no topic, and the window
+    // stays viewing its topics (the capture does not go through the editor).
+    EXPECT_TRUE(form->InViewMode);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
 }
 
@@ -221,7 +233,7 @@ TEST_F(FormCaptureTest, AdvancedModeMatchesOneOfSeveralClassesAndKeepsSynopsesAp
                                  }));
 }
 
-TEST_F(FormCaptureTest, CapturedTopicsTakeNoIdentityOrMediaFromTheEditor) {
+TEST_F(FormCaptureTest, CapturedTopicsStartFromAnEmptyTopicWithTheirLinkAsGuid) {
     server.serve("/p.html", {"<a href=\"http://news.test/1\">One story</a>"
                              "<a href=\"http://news.test/2\">Two story</a>"});
     start();
@@ -238,17 +250,16 @@ TEST_F(FormCaptureTest, CapturedTopicsTakeNoIdentityOrMediaFromTheEditor) {
     ASSERT_EQ(items.length(), 3);
     for (long i = 1; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(childText(items.item(i), u"guid"), QString());
-        const TXmlElementPtr enclosure =
-            asElement(selectNodesOf(items.item(i), u"enclosure").item(0));
-        if (enclosure) {
-            EXPECT_EQ(enclosure->getAttribute(u"url"), u"");
-            EXPECT_EQ(enclosure->getAttribute(u"length"), u"");
-            EXPECT_EQ(enclosure->getAttribute(u"type"), u"");
-        }
-        // The author still repeats, as for topics entered one after another.
-        EXPECT_EQ(childText(items.item(i), u"author"), QStringLiteral("desk@news.test"));
+        const TXmlNodePtr item = items.item(i);
+        QStringList children;
+        for (TXmlNodePtr n = firstChildOf(item); n; n = nextSiblingOf(n))
+            children << QString::fromStdU16String(n->nodeName());
+        EXPECT_EQ(children, (QStringList{"title", "link", "guid", "pubDate"}));
+        EXPECT_EQ(childText(item, u"guid"), QStringLiteral("http://news.test/%1").arg(i));
+        EXPECT_EQ(attributeOf(selectNodesOf(item, u"guid").item(0), u"isPermaLink"), u"true");
     }
+    // The editor keeps what it held for the next topic typed by hand.
+    EXPECT_EQ(form->TopicAuthor->text(), QStringLiteral("desk@news.test"));
 }
 
 struct FailureCase {
@@ -533,17 +544,9 @@ TEST_F(FormCaptureTest, ALongCapturePaintsItsLastCountAndKeepsABackupOfItsOwn) {
         stored << item.title;
     EXPECT_EQ(captions, stored);
 
-    // The backup is the feed before the last Save, blank topic and all, and a
+    // The backup is the feed before the capture, blank topic and all, and a
     // file of its own that later writes of the feed file leave alone.
-    const std::vector<StoredItem> backup = itemsIn(backupPathOf(feedPath));
-    QStringList backupTitles;
-    for (const StoredItem& item : backup)
-        backupTitles << item.title;
-    stored.removeLast();
-    stored << QString();
-    backupTitles.sort();
-    stored.sort();
-    EXPECT_EQ(backupTitles, stored);
+    EXPECT_EQ(itemsIn(backupPathOf(feedPath)), (std::vector<StoredItem>{existing, {"", "", ""}}));
     struct stat feedSt {
     }, backupSt{};
     ASSERT_EQ(::stat(QFile::encodeName(feedPath).constData(), &feedSt), 0);

@@ -113,68 +113,55 @@ TEST_F(FeedFilesTest, KeepDamagedCopyLeavesTheOriginalAlone) {
     EXPECT_EQ(get(at("news.xml")), "<rss><chan");
 }
 
-TEST_F(FeedFilesTest, LinkedBackupKeepsItsBytesWhenTheFeedIsReplaced) {
+// The backup holds what the feed held: it is as private as the feed, whatever
+// mode an earlier backup had.
+TEST_F(FeedFilesTest, TheBackupTakesTheFeedsPermissions) {
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions everyone = owner | QFile::ReadGroup | QFile::ReadOther;
+    const struct {
+        const char* name;
+        QFile::Permissions feed;
+        std::optional<QFile::Permissions> earlierBackup;
+    } cases[] = {
+        {"private feed, no backup yet", owner, std::nullopt},
+        {"private feed, readable backup", owner, everyone},
+        {"readable feed, private backup", everyone, owner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(at("news.bak"));
+        put(at("news.xml"), "feed");
+        ASSERT_TRUE(QFile::setPermissions(at("news.xml"), c.feed));
+        if (c.earlierBackup) {
+            put(at("news.bak"), "older");
+            ASSERT_TRUE(QFile::setPermissions(at("news.bak"), *c.earlierBackup));
+        }
+        writeBackupFile(at("news.xml"), at("news.bak"), "feed");
+        EXPECT_EQ(get(at("news.bak")), "feed");
+        EXPECT_EQ(QFileInfo(at("news.bak")).permissions() & ~QFile::Permissions(0x0f00), c.feed);
+        EXPECT_EQ(entries(), (QStringList{"news.bak", "news.xml"}));
+    }
+}
+
+TEST_F(FeedFilesTest, OnlyOneRunHoldsTheLockOfAFeed) {
     const QString feed = at("news.xml");
-    const QString backup = at("news.bak");
-    put(feed, "first");
-    // Made as a Save makes it, and replaced as a Save replaces it.
-    ASSERT_TRUE(linkAsBackup(feed, backup));
-    EXPECT_EQ(get(backup), "first");
-    writeFileAtomically(feed, "second", "err");
-    ASSERT_TRUE(linkAsBackup(feed, backup));
-    writeFileAtomically(feed, "third", "err");
-    EXPECT_EQ(get(backup), "second");
-    EXPECT_EQ(get(feed), "third");
-    EXPECT_EQ(QFileInfo(backup).permissions(), QFileInfo(feed).permissions());
-    EXPECT_EQ(entries(), (QStringList{"news.bak", "news.xml"}));
+    {
+        TFeedRunLock first;
+        ASSERT_EQ(first.acquire(feed), TFeedRunLock::Result::Held);
+        EXPECT_EQ(first.path(), at("news.lock"));
+        TFeedRunLock second;
+        EXPECT_EQ(second.acquire(feed), TFeedRunLock::Result::Busy);
+        EXPECT_FALSE(second.held());
+        // Another feed is another lock.
+        TFeedRunLock other;
+        EXPECT_EQ(other.acquire(at("sport.xml")), TFeedRunLock::Result::Held);
+        TFeedRunLock nowhere;
+        EXPECT_EQ(nowhere.acquire(at("missing/news.xml")), TFeedRunLock::Result::Unavailable);
+    }
+    // Released with its holder; the lock file may stay.
+    TFeedRunLock again;
+    EXPECT_EQ(again.acquire(feed), TFeedRunLock::Result::Held);
 }
-
-struct LinkRefusalCase {
-    const char* name;
-    std::function<void(const QString& dir)> arrange; // feed "new" and backup "old" are there
-};
-
-class LinkAsBackupRefusal : public FeedFilesTest,
-                            public ::testing::WithParamInterface<LinkRefusalCase> {};
-
-TEST_P(LinkAsBackupRefusal, LeavesTheBackupForAWrite) {
-    put(at("news.xml"), "new");
-    put(at("news.bak"), "old");
-    GetParam().arrange(dir.path());
-    const QStringList before = entries();
-    EXPECT_FALSE(linkAsBackup(at("news.xml"), at("news.bak")));
-    EXPECT_EQ(get(at("news.bak")), "old");
-    EXPECT_EQ(entries(), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LinkAsBackupRefusal,
-    ::testing::Values(LinkRefusalCase{"ReadOnlyBackup",
-                                      [](const QString& d) {
-                                          QFile::setPermissions(d + "/news.bak", QFile::ReadOwner);
-                                      }},
-                      LinkRefusalCase{"BackupWithOtherPermissions",
-                                      [](const QString& d) {
-                                          QFile::setPermissions(
-                                              d + "/news.bak",
-                                              QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ReadGroup | QFile::WriteGroup |
-                                                  QFile::ReadOther | QFile::WriteOther);
-                                      }},
-                      // A Save writes through a link: replacing the link would not do that.
-                      LinkRefusalCase{"BackupIsALink",
-                                      [](const QString& d) {
-                                          QFile::rename(d + "/news.bak", d + "/real.bak");
-                                          QFile::link(d + "/real.bak", d + "/news.bak");
-                                      }},
-                      LinkRefusalCase{"FeedIsALink",
-                                      [](const QString& d) {
-                                          QFile::rename(d + "/news.xml", d + "/real.xml");
-                                          QFile::link(d + "/real.xml", d + "/news.xml");
-                                      }},
-                      LinkRefusalCase{"FeedMissing",
-                                      [](const QString& d) { QFile::remove(d + "/news.xml"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FeedFilesTest, StampTellsAReplacedFileFromTheSameOne) {
     const QString feed = at("news.xml");
@@ -185,6 +172,24 @@ TEST_F(FeedFilesTest, StampTellsAReplacedFileFromTheSameOne) {
     EXPECT_EQ(fileStampOf(feed), first);
     writeFileAtomically(feed, "first", "err");
     EXPECT_NE(fileStampOf(feed), first);
+}
+
+TEST_F(FeedFilesTest, AFileWrittenByAnotherProgramIsNoLongerInItsLoadedState) {
+    const QString feed = at("news.xml");
+    EXPECT_TRUE(sameFileState(std::nullopt, fileStampOf(feed)));
+    put(feed, "first");
+    const std::optional<TFileStamp> loaded = fileStampOf(feed);
+    EXPECT_FALSE(sameFileState(std::nullopt, loaded));
+    // A change of mode alone is no change of content.
+    QFile::setPermissions(feed, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(sameFileState(loaded, fileStampOf(feed)));
+    put(feed, "second, longer");
+    EXPECT_FALSE(sameFileState(loaded, fileStampOf(feed)));
+    const std::optional<TFileStamp> rewritten = fileStampOf(feed);
+    writeFileAtomically(feed, "second, longer", "err");
+    EXPECT_FALSE(sameFileState(rewritten, fileStampOf(feed)));
+    QFile::remove(feed);
+    EXPECT_FALSE(sameFileState(rewritten, fileStampOf(feed)));
 }
 
 TEST(FeedTags, AllSixCaseSensitiveTagsAreNeeded) {

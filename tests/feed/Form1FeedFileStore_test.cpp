@@ -140,3 +140,73 @@ TEST_F(FormFeedStoreTest, FeedCheckWithAFailingBackupRefuses) {
     EXPECT_FALSE(form->ValidTagsInFile(homePath("news.xml")));
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
+
+// Another program wrote the feed file after the window loaded it: the
+// window's next write asks first, and the answer decides whose feed stays.
+TEST_F(FormFeedStoreTest, AFeedFileChangedElsewhereIsReloadedOrOverwrittenAsTheUserSays) {
+    const QByteArray theirs = feed("Theirs", itemTwo);
+    const struct {
+        const char* name;
+        bool reload; // the answer to the question
+        QByteArray channelTitle;
+        QStringList headlines;
+    } cases[] = {
+        {"reload", true, "Theirs", {"Two"}},
+        {"overwrite", false, "Renamed", {"One"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        dialogs = ScriptedDialogs();
+        startOn(QStringLiteral("news.xml"), feed("News", itemOne));
+        writeFile(homePath("news.xml"), theirs);
+        dialogs.yesNoAnswers = {c.reload};
+
+        form->guarded([&] {
+            form->TitleEditEnter(form->TitleEdit);
+            form->TitleEdit->setText(QStringLiteral("Renamed"));
+            form->TitleEditExit(form->TitleEdit);
+        });
+
+        // The question first (the scripted dialogs list it with the messages).
+        ASSERT_FALSE(dialogs.messages.isEmpty());
+        EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("Another program changed")));
+        EXPECT_EQ(headlines(), c.headlines);
+        TXmlObjModel onDisk;
+        ASSERT_TRUE(onDisk.loadFromSource(homePath("news.xml").toStdString()));
+        EXPECT_EQ(QString::fromStdU16String(
+                      textOf(onDisk.document()->getElementsByTagName(u"title").item(0))),
+                  QString::fromLatin1(c.channelTitle));
+        if (c.reload) {
+            EXPECT_EQ(readFile(homePath("news.xml")), theirs);
+            ASSERT_EQ(dialogs.messages.size(), 2);
+            EXPECT_TRUE(dialogs.messages[1].contains(QStringLiteral("was reloaded")));
+        } else {
+            EXPECT_EQ(dialogs.messages.size(), 1);
+        }
+        const qsizetype shown = dialogs.messages.size();
+        // The window now knows the file as it is: the next write asks nothing.
+        form->guarded([&] {
+            form->TitleEditEnter(form->TitleEdit);
+            form->TitleEdit->setText(QStringLiteral("Again"));
+            form->TitleEditExit(form->TitleEdit);
+        });
+        EXPECT_EQ(dialogs.messages.size(), shown);
+    }
+}
+
+// A private feed has a private backup, also where an older backup was readable.
+TEST_F(FormFeedStoreTest, TheBackupIsAsPrivateAsTheFeed) {
+    startOn(QStringLiteral("news.xml"), feed("News", itemOne));
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(homePath("news.xml"), owner));
+    writeFile(homePath("news.bak"), feed("Older", itemTwo));
+    ASSERT_TRUE(
+        QFile::setPermissions(homePath("news.bak"), owner | QFile::ReadGroup | QFile::ReadOther));
+    form->SaveXMLFile(form->BackupFilePath);
+    EXPECT_EQ(
+        QFile::permissions(homePath("news.bak")) &
+            (owner | QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        owner);
+    EXPECT_TRUE(readFile(homePath("news.bak")).contains("One"));
+}
