@@ -126,6 +126,7 @@ void TForm1::FormActivate() {
         XMLObject.loadFromMemory(NewFeedTemplate.data(), NewFeedTemplate.size());
 
     LoadQandAData();
+    loadPublicationSettings(settings);
 
     selectFirstTopic();
 

@@ -1,13 +1,8 @@
 #pragma once
-// What a publication stores, beside the feed the user edits: the channel's
-// links to its own address and to its hub, the newest topics a published copy
-// keeps, and the fingerprint that tells an unchanged publication from a
-// changed one. Plain functions over the feed document (QtCore at most).
-//
-// The links are Atom's "link" elements in the channel (rel "self" and
-// "hub"), as feed validators ask for them. The Atom namespace is declared
-// once, on the document element, under the prefix "atom" unless the feed
-// already binds a prefix to it there.
+// What a publication stores, beside the feed the user edits: the address
+// proposed for it, the newest topics a published copy keeps, the fingerprint
+// that tells an unchanged publication from a changed one, and the WebSub ping.
+// Plain functions over the feed document (QtCore at most).
 
 #include "xml/XmlDom.h"
 
@@ -15,31 +10,12 @@
 #include <QString>
 
 #include <string>
-#include <string_view>
-
-// The namespace of the channel's "self" and "hub" links.
-inline constexpr std::u16string_view AtomNamespace = u"http://www.w3.org/2005/Atom";
-
-// The "href" of the channel's first Atom link with that rel, or empty.
-std::u16string channelAtomLink(const TXmlDocumentPtr& doc, std::u16string_view rel);
-
-// Makes href the channel's one Atom link with that rel: the first such link
-// gets it (its "type" kept, or set for "self"), any further ones go; a feed
-// without one gets it before its first item, with the namespace declared.
-// An empty href removes every such link. True when the document changed; a
-// document without channel is left alone.
-bool setChannelAtomLink(const TXmlDocumentPtr& doc, std::u16string_view rel,
-                        const std::u16string& href);
 
 // The address readers would fetch the published file at, proposed from the
 // channel's link: its scheme and host, "/" and the file name
 // ("https://example.org/news.xml"). Empty when the link names no host or the
 // file name is empty.
 QString proposedFeedAddress(const QString& channelLink, const QString& fileName);
-
-// Whether a feed address names the published file: its path ends with "/"
-// and the file name.
-bool feedAddressNamesFile(const QString& address, const QString& fileName);
 
 // Keeps the newest `limit` items of the document and removes the others
 // (0: keeps all). Newest by "pubDate" (RFC 822); an item without a date that

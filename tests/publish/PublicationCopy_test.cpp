@@ -1,5 +1,5 @@
-// What a publication stores beside the edited feed: the self and hub links,
-// the newest topics kept, the fingerprint of an unchanged feed, the WebSub ping.
+// What a publication stores beside the edited feed: the proposed address, the
+// newest topics kept, the fingerprint of an unchanged feed, the WebSub ping.
 
 #include "publish/PublicationCopy.h"
 
@@ -42,73 +42,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-TEST(PublicationCopy, TheSelfLinkGoesBeforeTheFirstItemWithTheNamespaceDeclaredOnceOnRss) {
-    LoadedFeed feed;
-    EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
-    EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"hub", u"https://hub.example.net/"));
-    const std::string text = feed.text();
-    EXPECT_EQ(count(text, "xmlns:atom=\"http://www.w3.org/2005/Atom\""), 1u) << text;
-    EXPECT_NE(text.find("<rss version=\"2.0\" xmlns:atom=\"http://www.w3.org/2005/Atom\">"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("<atom:link href=\"https://example.org/news.xml\" rel=\"self\" "
-                        "type=\"application/rss+xml\"/>"),
-              std::string::npos)
-        << text;
-    EXPECT_LT(text.find("rel=\"self\""), text.find("<item>"));
-    EXPECT_LT(text.find("rel=\"hub\""), text.find("<item>"));
-    EXPECT_EQ(channelAtomLink(feed.doc(), u"self"), u"https://example.org/news.xml");
-    EXPECT_EQ(channelAtomLink(feed.doc(), u"hub"), u"https://hub.example.net/");
-}
-
-TEST(PublicationCopy, AChangedAddressUpdatesTheOneLinkAndAnEmptyOneRemovesIt) {
-    // A feed that binds its own prefix and carries a doubled self link.
-    LoadedFeed feed(replaced(replaced(Feed, "<rss version=\"2.0\">",
-                                      "<rss version=\"2.0\" xmlns:a=\"http://www.w3.org/2005/Atom\">"),
-                             "<item>",
-                             "<a:link rel=\"self\" href=\"http://old/a.xml\" type=\"text/xml\"/>"
-                             "<a:link rel=\"self\" href=\"http://old/b.xml\"/>"
-                             "<a:link rel=\"alternate\" href=\"https://example.org/\"/><item>"));
-    EXPECT_EQ(channelAtomLink(feed.doc(), u"self"), u"http://old/a.xml");
-    EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
-    std::string text = feed.text();
-    EXPECT_EQ(count(text, "rel=\"self\""), 1u) << text;
-    EXPECT_NE(text.find("<a:link rel=\"self\" type=\"text/xml\" "
-                        "href=\"https://example.org/news.xml\"/>"),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("xmlns:atom"), std::string::npos) << text;
-    EXPECT_FALSE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
-
-    EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"self", u""));
-    text = feed.text();
-    EXPECT_EQ(text.find("rel=\"self\""), std::string::npos) << text;
-    EXPECT_NE(text.find("rel=\"alternate\""), std::string::npos) << text;
-    EXPECT_FALSE(setChannelAtomLink(feed.doc(), u"self", u""));
-}
-
-TEST(PublicationCopy, AFeedBindingAtomToAnotherNamespaceGetsAFreshPrefix) {
-    LoadedFeed feed(replaced(Feed, "<rss version=\"2.0\">",
-                             "<rss version=\"2.0\" xmlns:atom=\"urn:other\">"));
-    EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
-    const std::string text = feed.text();
-    EXPECT_NE(text.find("xmlns:atom2=\"http://www.w3.org/2005/Atom\""), std::string::npos) << text;
-    EXPECT_NE(text.find("<atom2:link href="), std::string::npos) << text;
-}
-
-TEST(PublicationCopy, ADocumentWithoutChannelIsLeftAlone) {
-    LoadedFeed feed("<rss version=\"2.0\"/>");
-    EXPECT_FALSE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
-    EXPECT_EQ(channelAtomLink(feed.doc(), u"self"), u"");
-}
-
 TEST(PublicationCopy, TheProposedAddressIsTheLinksHostAndTheFileName) {
     const struct {
         const char* link;
@@ -125,14 +58,6 @@ TEST(PublicationCopy, TheProposedAddressIsTheLinksHostAndTheFileName) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(proposedFeedAddress(c.link, c.name), c.expected) << c.link;
-}
-
-TEST(PublicationCopy, AnAddressNamesTheFileWhenItsPathEndsWithIt) {
-    EXPECT_TRUE(feedAddressNamesFile("https://example.org/news.xml", "news.xml"));
-    EXPECT_TRUE(feedAddressNamesFile("https://example.org/feeds/news.xml", "news.xml"));
-    EXPECT_FALSE(feedAddressNamesFile("https://example.org/feeds/", "news.xml"));
-    EXPECT_FALSE(feedAddressNamesFile("https://example.org/oldnews.xml", "news.xml"));
-    EXPECT_FALSE(feedAddressNamesFile("https://example.org/news.xml", ""));
 }
 
 TEST(PublicationCopy, KeepingTheNewestDropsTheUndatedAndThenTheOldest) {
