@@ -581,7 +581,8 @@ void TForm1::buildPublishPage() {
     FileNameField = textField(PublishPage);
     FeedAddressLabel = new QLabel(QStringLiteral("Feed address:"), PublishPage);
     FeedAddressField = textField(PublishPage);
-    FeedAddressField->setToolTip(QStringLiteral("The address where readers fetch the published file."));
+    FeedAddressField->setToolTip(
+        QStringLiteral("The address where readers fetch the published file."));
     HubLabel = new QLabel(QStringLiteral("WebSub hub:"), PublishPage);
     HubField = textField(PublishPage);
     HubField->setToolTip(QStringLiteral("The hub told of every new publication (optional)."));
@@ -589,12 +590,13 @@ void TForm1::buildPublishPage() {
     KeepTopicsSpin = spinField(0, MaxKeptTopics, PublishPage);
     KeepTopicsSpin->setSpecialValueText(QStringLiteral("all topics"));
     KeepTopicsSpin->setSuffix(QStringLiteral(" topics"));
-    KeepTopicsSpin->setToolTip(QStringLiteral("The newest topics a publication keeps; the feed file keeps them all."));
+    KeepTopicsSpin->setToolTip(
+        QStringLiteral("The newest topics a publication keeps; the feed file keeps them all."));
 
     auto* publish = new QVBoxLayout(PublishPage);
     auto* target = new QGridLayout;
-    for (QLabel* l : {Label42, Label43, UserIDLabel, PasswordLabel, FileNameLabel,
-                      FeedAddressLabel, HubLabel, KeepTopicsLabel})
+    for (QLabel* l : {Label42, Label43, UserIDLabel, PasswordLabel, FileNameLabel, FeedAddressLabel,
+                      HubLabel, KeepTopicsLabel})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     target->addWidget(Label42, 0, 0);
     target->addWidget(SelectLocalBtn, 0, 1);

@@ -129,4 +129,3 @@ std::optional<FeedFinding> selfLinkFinding(const TXmlDocumentPtr& doc, const QSt
         return std::nullopt;
     return finding;
 }
-

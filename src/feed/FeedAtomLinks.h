@@ -36,4 +36,3 @@ bool feedAddressNamesFile(const QString& address, const QString& fileName);
 // published file name. None when it names the file.
 std::optional<FeedFinding> selfLinkFinding(const TXmlDocumentPtr& doc, const QString& fileName,
                                            const QString& address = {});
-

@@ -40,7 +40,8 @@ void TForm1::wireFeedCheck() {
 }
 
 void TForm1::MPCheckClick() {
-    const std::vector<FeedFinding> findings = findingsOf(XMLObject, FileNameField->text(), FeedAddressField->text().trimmed());
+    const std::vector<FeedFinding> findings =
+        findingsOf(XMLObject, FileNameField->text(), FeedAddressField->text().trimmed());
     if (findings.empty()) {
         dialogs().showMessage(FeedMessages::noProblemsFound());
         return;
@@ -49,7 +50,8 @@ void TForm1::MPCheckClick() {
 }
 
 bool TForm1::publicationCheckAllows() {
-    const std::vector<FeedFinding> findings = findingsOf(XMLObject, FileNameField->text(), FeedAddressField->text().trimmed());
+    const std::vector<FeedFinding> findings =
+        findingsOf(XMLObject, FileNameField->text(), FeedAddressField->text().trimmed());
     const bool errors = hasFeedErrors(findings);
     if (UnattendedRun) {
         // Nobody is there to ask: the run's log gets the findings, in the

@@ -166,7 +166,8 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
     std::optional<QTemporaryDir> copyDir;
     QString publishedFile = FeedFilePath;
     TXmlObjModel copy;
-    if (KeepTopicsSpin->value() > 0 && copy.loadFromSource(QFile::encodeName(FeedFilePath).toStdString())) {
+    if (KeepTopicsSpin->value() > 0 &&
+        copy.loadFromSource(QFile::encodeName(FeedFilePath).toStdString())) {
         copy.document()->settings() = XMLObject.document()->settings();
         if (keepNewestTopics(copy.document(), KeepTopicsSpin->value()) > 0) {
             copyDir.emplace(ProgramDirectory + QStringLiteral("publish-XXXXXX"));
@@ -288,11 +289,13 @@ void TForm1::checkPublication(const QString& publishedFile, TPublishOutcome& out
 }
 
 void TForm1::loadPublicationSettings(const TIniFile& settings) {
-    FeedAddressField->setText(settings.readString(FeedFilePath, SettingsKeys::FeedAddress, QString()));
+    FeedAddressField->setText(
+        settings.readString(FeedFilePath, SettingsKeys::FeedAddress, QString()));
     HubField->setText(settings.readString(FeedFilePath, SettingsKeys::Hub, QString()));
-    KeepTopicsSpin->setValue(settings.readString(FeedFilePath, SettingsKeys::KeepTopics, QString()).toInt());
-    const QString channelLink = QString::fromStdU16String(
-        textOf(channelField(channelOf(XMLObject.document()), u"link")));
+    KeepTopicsSpin->setValue(
+        settings.readString(FeedFilePath, SettingsKeys::KeepTopics, QString()).toInt());
+    const QString channelLink =
+        QString::fromStdU16String(textOf(channelField(channelOf(XMLObject.document()), u"link")));
     FeedAddressField->setPlaceholderText(proposedFeedAddress(channelLink, FileNameField->text()));
 }
 
@@ -353,11 +356,18 @@ void TForm1::SelectLocalBtnClick() {
 }
 
 void TForm1::AddFTPBtnClick() {
-    const std::optional<QString> entered = dialogs().prompt(PublishMessages::addLocationCaption(),
-                                                            PublishMessages::addLocationQuestion(),
-                                                            PublishMessages::addLocationExample());
+    std::optional<QString> entered = dialogs().prompt(PublishMessages::addLocationCaption(),
+                                                      PublishMessages::addLocationQuestion(),
+                                                      PublishMessages::addLocationExample());
     if (!entered)
         return;
+    // The list keeps a WebDAV folder under its own scheme, never as a web address.
+    if (const QString dav = webDavLocationOf(*entered); !dav.isEmpty()) {
+        if (!dialogs().askYesNo(PublishMessages::addLocationCaption(),
+                                PublishMessages::webDavQuestion(dav)))
+            return;
+        entered = dav;
+    }
     // The list grows only once "ftpsites.txt" holds the new location too.
     QStringList sites = itemsOf(FTPComboBox);
     appendFtpSite(ProgramDirectory, sites, *entered);

@@ -46,9 +46,8 @@ long keepNewestTopics(const TXmlDocumentPtr& doc, int limit) {
         const QDateTime when = QDateTime::fromString(
             QString::fromStdU16String(textOf(itemField(items[i], u"pubDate"))).trimmed(),
             Qt::RFC2822Date);
-        dated.push_back({when.isValid() ? when.toSecsSinceEpoch()
-                                        : std::numeric_limits<qint64>::min(),
-                         i});
+        dated.push_back(
+            {when.isValid() ? when.toSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
     }
     std::stable_sort(dated.begin(), dated.end(),
                      [](const Dated& a, const Dated& b) { return a.when > b.when; });
@@ -66,10 +65,9 @@ QString publicationFingerprint(TXmlObjModel& copy) {
     for (const char16_t* stamped : {u"pubDate", u"lastBuildDate"})
         removeChildren(channelField(channel, stamped));
     const std::u16string text = copy.xmlText();
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QString::fromStdU16String(text).toUtf8(),
-                                 QCryptographicHash::Sha256)
-            .toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(QString::fromStdU16String(text).toUtf8(),
+                                                        QCryptographicHash::Sha256)
+                                   .toHex());
 }
 
 QByteArray webSubPingBody(const QString& feedAddress) {

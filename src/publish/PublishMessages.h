@@ -24,7 +24,8 @@ inline QString unableToPublish() {
 // Nothing was stored: the target holds this feed already (apart from the
 // channel's dates).
 inline QString unchanged(const QString& destination) {
-    return QStringLiteral("The feed is unchanged since it was last published to %1: nothing was stored.")
+    return QStringLiteral(
+               "The feed is unchanged since it was last published to %1: nothing was stored.")
         .arg(destination);
 }
 
@@ -44,7 +45,8 @@ inline QString hubNotTold(const QString& hub, const QString& detail) {
     return QStringLiteral("Warning: the hub %1 was not told of the new feed: %2.").arg(hub, detail);
 }
 inline QString hubWithoutAddress() {
-    return QStringLiteral("Warning: the hub was not told of the new feed: the feed has no address.");
+    return QStringLiteral(
+        "Warning: the hub was not told of the new feed: the feed has no address.");
 }
 
 // Publish was refused because the feed check found errors (the findings
@@ -70,6 +72,13 @@ inline QString addLocationQuestion() {
 }
 inline QString addLocationExample() {
     return QStringLiteral("ftp.example.com/upload directory");
+}
+
+// A web address entered as a location: a WebDAV folder, or a mistake.
+inline QString webDavQuestion(const QString& location) {
+    return QStringLiteral("A web address is a location only as a WebDAV folder.\n"
+                          "Publish to it with WebDAV, as %1?")
+        .arg(location);
 }
 
 // The question about an SFTP server whose host key is not in known_hosts.

@@ -46,8 +46,7 @@ bool parseDav(const std::string& location, DavTarget& t) {
     t.directory = path.substr(0, last + 1);
     t.name = path.substr(last + 1);
     t.base = (secure ? "https://" : "http://") + t.server;
-    return xmlstore::plausibleHost(t.server) && !t.name.empty() && t.name != "." &&
-           t.name != "..";
+    return xmlstore::plausibleHost(t.server) && !t.name.empty() && t.name != "." && t.name != "..";
 }
 
 int ignoreConversation(CURL*, curl_infotype, char*, std::size_t, void*) {
@@ -65,9 +64,9 @@ struct Request {
     bool stalled = false;
 };
 
-Request send(const std::string& method, const std::string& url,
-             const std::string& user, const std::string& password, long limit,
-             xmlstore::Transfer* upload, const std::string& destination = {}) {
+Request send(const std::string& method, const std::string& url, const std::string& user,
+             const std::string& password, long limit, xmlstore::Transfer* upload,
+             const std::string& destination = {}) {
     const xmlcurl::Api& curl = xmlcurl::api();
     Request r;
     CURL* h = curl.easy_init();
@@ -134,8 +133,9 @@ void failWithoutAnswer(const Request& r, const DavTarget& t, long limit, bool up
     using namespace xmlmsg;
     if (r.stalled) {
         result.failure = TStoreFailure::Upload;
-        result.detail = uploading ? fill<std::string>(kStoreStalled, t.server, std::to_string(limit))
-                                  : fill<std::string>(kStoreNoAnswer, t.server, std::to_string(limit));
+        result.detail = uploading
+                            ? fill<std::string>(kStoreStalled, t.server, std::to_string(limit))
+                            : fill<std::string>(kStoreNoAnswer, t.server, std::to_string(limit));
     } else if (r.rc == CURLE_PEER_FAILED_VERIFICATION || r.rc == CURLE_SSL_CACERT_BADFILE) {
         result.failure = TStoreFailure::Certificate;
         result.detail = fill<std::string>(kStoreCertificate, t.server);
@@ -180,10 +180,9 @@ TStoreResult storeByDav(const std::string& location, const std::string& user,
     upload.fd = file.get();
     const Request put = send("PUT", temporary, user, password, limit, &upload);
     if (put.status == 0 || put.stalled) {
+        // A server that stalled is not asked to delete what it got: that
+        // would double the wait.
         failWithoutAnswer(put, t, limit, true, result);
-        // Whatever part arrived is not left beside the feed.
-        if (put.stalled)
-            send("DELETE", temporary, user, password, limit, nullptr);
         return result;
     }
     if (!success(put.status)) {

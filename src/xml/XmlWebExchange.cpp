@@ -70,8 +70,7 @@ TWebReply exchange(const std::string& url, const std::string* form, long limit) 
     if (form) {
         curl.easy_setopt(h, CURLOPT_POSTFIELDS, form->data());
         curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->size()));
-        headers = curl.slist_append(headers,
-                                    "Content-Type: application/x-www-form-urlencoded");
+        headers = curl.slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
         curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     } else {
         curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -91,8 +90,8 @@ TWebReply exchange(const std::string& url, const std::string* form, long limit) 
     if (e.tooLarge)
         reply.detail = url + " is larger than " + std::to_string(WebFetchLimitBytes) + " bytes";
     else if (rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_OPERATION_TIMEDOUT)
-        reply.detail = url + " made no progress for " + std::to_string(e.transfer.limit) +
-                       " seconds";
+        reply.detail =
+            url + " made no progress for " + std::to_string(e.transfer.limit) + " seconds";
     else if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT)
         reply.detail = "Cannot connect to " + url;
     else if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE)

@@ -9,20 +9,21 @@
 
 namespace {
 
-const char Feed[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<rss version=\"2.0\">\n"
-                    "<channel>\n"
-                    "<title>News</title>\n"
-                    "<link>https://example.org/blog/</link>\n"
-                    "<description>Notes</description>\n"
-                    "<pubDate>Tue, 05 Apr 2005 14:30:00 -0800</pubDate>\n"
-                    "<lastBuildDate>Tue, 05 Apr 2005 14:30:00 -0800</lastBuildDate>\n"
-                    "<item><title>Old</title><pubDate>Mon, 04 Apr 2005 10:00:00 +0000</pubDate></item>\n"
-                    "<item><title>Undated</title></item>\n"
-                    "<item><title>Newest</title><pubDate>Wed, 06 Apr 2005 10:00:00 +0000</pubDate></item>\n"
-                    "<item><title>Middle</title><pubDate>Tue, 05 Apr 2005 10:00:00 +0000</pubDate></item>\n"
-                    "</channel>\n"
-                    "</rss>\n";
+const char Feed[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<rss version=\"2.0\">\n"
+    "<channel>\n"
+    "<title>News</title>\n"
+    "<link>https://example.org/blog/</link>\n"
+    "<description>Notes</description>\n"
+    "<pubDate>Tue, 05 Apr 2005 14:30:00 -0800</pubDate>\n"
+    "<lastBuildDate>Tue, 05 Apr 2005 14:30:00 -0800</lastBuildDate>\n"
+    "<item><title>Old</title><pubDate>Mon, 04 Apr 2005 10:00:00 +0000</pubDate></item>\n"
+    "<item><title>Undated</title></item>\n"
+    "<item><title>Newest</title><pubDate>Wed, 06 Apr 2005 10:00:00 +0000</pubDate></item>\n"
+    "<item><title>Middle</title><pubDate>Tue, 05 Apr 2005 10:00:00 +0000</pubDate></item>\n"
+    "</channel>\n"
+    "</rss>\n";
 
 struct LoadedFeed {
     TXmlObjModel model;
@@ -30,9 +31,7 @@ struct LoadedFeed {
         EXPECT_TRUE(model.loadFromMemory(text.data(), text.size()));
     }
     const TXmlDocumentPtr& doc() const { return model.document(); }
-    std::string text() const {
-        return QString::fromStdU16String(model.xmlText()).toStdString();
-    }
+    std::string text() const { return QString::fromStdU16String(model.xmlText()).toStdString(); }
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -68,12 +67,13 @@ TEST(FeedAtomLinks, TheSelfLinkGoesBeforeTheFirstItemWithTheNamespaceDeclaredOnc
 
 TEST(FeedAtomLinks, AChangedAddressUpdatesTheOneLinkAndAnEmptyOneRemovesIt) {
     // A feed that binds its own prefix and carries a doubled self link.
-    LoadedFeed feed(replaced(replaced(Feed, "<rss version=\"2.0\">",
-                                      "<rss version=\"2.0\" xmlns:a=\"http://www.w3.org/2005/Atom\">"),
-                             "<item>",
-                             "<a:link rel=\"self\" href=\"http://old/a.xml\" type=\"text/xml\"/>"
-                             "<a:link rel=\"self\" href=\"http://old/b.xml\"/>"
-                             "<a:link rel=\"alternate\" href=\"https://example.org/\"/><item>"));
+    LoadedFeed feed(
+        replaced(replaced(Feed, "<rss version=\"2.0\">",
+                          "<rss version=\"2.0\" xmlns:a=\"http://www.w3.org/2005/Atom\">"),
+                 "<item>",
+                 "<a:link rel=\"self\" href=\"http://old/a.xml\" type=\"text/xml\"/>"
+                 "<a:link rel=\"self\" href=\"http://old/b.xml\"/>"
+                 "<a:link rel=\"alternate\" href=\"https://example.org/\"/><item>"));
     EXPECT_EQ(channelAtomLink(feed.doc(), u"self"), u"http://old/a.xml");
     EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
     std::string text = feed.text();
@@ -93,8 +93,8 @@ TEST(FeedAtomLinks, AChangedAddressUpdatesTheOneLinkAndAnEmptyOneRemovesIt) {
 }
 
 TEST(FeedAtomLinks, AFeedBindingAtomToAnotherNamespaceGetsAFreshPrefix) {
-    LoadedFeed feed(replaced(Feed, "<rss version=\"2.0\">",
-                             "<rss version=\"2.0\" xmlns:atom=\"urn:other\">"));
+    LoadedFeed feed(
+        replaced(Feed, "<rss version=\"2.0\">", "<rss version=\"2.0\" xmlns:atom=\"urn:other\">"));
     EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
     const std::string text = feed.text();
     EXPECT_NE(text.find("xmlns:atom2=\"http://www.w3.org/2005/Atom\""), std::string::npos) << text;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -263,11 +264,31 @@ TEST_F(Form1PublisherChecksTest, AWebDavLocationIsPublishedWithItsLogin) {
     };
     publishByDav("wrong");
     EXPECT_EQ(outcome().Result, TPublishResult::Failed);
-    EXPECT_EQ(dialogs.messages, QStringList{"Unable to publish Feed.  Check FTP settings.\nLogin to " +
-                                            QString::fromStdString(server.host()) + " refused"});
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Unable to publish Feed.  Check FTP settings.\nLogin to " +
+                          QString::fromStdString(server.host()) + " refused"});
     publishByDav(server.password);
     EXPECT_EQ(outcome().Result, TPublishResult::Published) << lines().toStdString();
     EXPECT_EQ(QByteArray::fromStdString(server.read("feeds/news.xml")), readFile(feedPath()));
+}
+
+TEST_F(Form1PublisherChecksTest, AWebAddressAddedAsALocationBecomesAWebDavFolderWhenConfirmed) {
+    startPublishing();
+    dialogs.promptAnswers = {QStringLiteral("https://dav.example.invalid/feeds/"),
+                             QStringLiteral("http://dav.example.invalid/feeds/")};
+    dialogs.yesNoAnswers = {true, false};
+    click(form->AddFTPBtn);
+    EXPECT_EQ(dialogs.messages, QStringList{"A web address is a location only as a WebDAV "
+                                            "folder.\nPublish to it with WebDAV, as "
+                                            "davs://dav.example.invalid/feeds/?"});
+    EXPECT_EQ(form->FTPComboBox->currentText(), "davs://dav.example.invalid/feeds/");
+    EXPECT_EQ(readFile(homePath(QStringLiteral("ftpsites.txt"))),
+              "davs://dav.example.invalid/feeds/\r\n");
+    // Not confirmed: nothing is added.
+    click(form->AddFTPBtn);
+    EXPECT_EQ(form->FTPComboBox->count(), 1);
+    EXPECT_EQ(readFile(homePath(QStringLiteral("ftpsites.txt"))),
+              "davs://dav.example.invalid/feeds/\r\n");
 }
 
 } // namespace

@@ -26,9 +26,9 @@ public:
             if (port_ == 0)
                 return false;
             pid_ = ftptest::spawnQuietly({"/usr/bin/python3", QUILLO_TEST_DATA "/web/web_server.py",
-                                          "--port", std::to_string(port_), "--root",
-                                          root_.string(), "--log", log_.string(),
-                                          "--post-status", std::to_string(postStatus_)});
+                                          "--port", std::to_string(port_), "--root", root_.string(),
+                                          "--log", log_.string(), "--post-status",
+                                          std::to_string(postStatus_)});
             if (pid_ > 0 && ftptest::waitUntilListening(pid_, port_))
                 return true;
         }

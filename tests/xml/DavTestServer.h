@@ -40,8 +40,8 @@ public:
         // Started as root, httpd serves as "nobody": the folders are everyone's.
         for (const fs::path& p : {dir_, root(), root() / "feeds", dir_ / "lock"})
             fs::permissions(p, fs::perms::all);
-        if (securetest::run({"/usr/bin/htpasswd", "-bc", (dir_ / "htpasswd").string(), user,
-                                   password}) != 0)
+        if (securetest::run(
+                {"/usr/bin/htpasswd", "-bc", (dir_ / "htpasswd").string(), user, password}) != 0)
             return false;
         for (int attempt = 0; attempt < 5; ++attempt) {
             port_ = ftptest::freePort();
@@ -78,8 +78,12 @@ private:
     std::string config() const {
         const std::string d = dir_.string();
         return "ServerRoot /usr/lib/apache2\n"
-               "PidFile " + d + "/httpd.pid\n"
-               "Listen 127.0.0.1:" + std::to_string(port_) + "\n"
+               "PidFile " +
+               d +
+               "/httpd.pid\n"
+               "Listen 127.0.0.1:" +
+               std::to_string(port_) +
+               "\n"
                "ServerName 127.0.0.1\n"
                "User nobody\nGroup nogroup\n"
                "LoadModule mpm_prefork_module modules/mod_mpm_prefork.so\n"
@@ -90,14 +94,26 @@ private:
                "LoadModule auth_basic_module modules/mod_auth_basic.so\n"
                "LoadModule dav_module modules/mod_dav.so\n"
                "LoadModule dav_fs_module modules/mod_dav_fs.so\n"
-               "DavLockDB " + d + "/lock/DavLock\n"
-               "DocumentRoot " + d + "/root\n"
-               "ErrorLog " + d + "/error.log\n"
+               "DavLockDB " +
+               d +
+               "/lock/DavLock\n"
+               "DocumentRoot " +
+               d +
+               "/root\n"
+               "ErrorLog " +
+               d +
+               "/error.log\n"
                "LogFormat \"%m %U %>s\" plain\n"
-               "CustomLog " + d + "/access.log plain\n"
-               "<Directory " + d + "/root>\n"
+               "CustomLog " +
+               d +
+               "/access.log plain\n"
+               "<Directory " +
+               d +
+               "/root>\n"
                "  Dav On\n  AuthType Basic\n  AuthName \"Quillo test\"\n"
-               "  AuthUserFile " + d + "/htpasswd\n  Require valid-user\n"
+               "  AuthUserFile " +
+               d +
+               "/htpasswd\n  Require valid-user\n"
                "</Directory>\n";
     }
 

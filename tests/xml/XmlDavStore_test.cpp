@@ -75,7 +75,8 @@ TEST_F(XmlDavStoreTest, FailuresSayWhatFailedAndLeaveThePublishedFileAsItWas) {
         TStoreFailure failure;
         std::string detail;
     } cases[] = {
-        {"wrong password", location(), "wrong", TStoreFailure::Login, "Login to " + server_ + " refused"},
+        {"wrong password", location(), "wrong", TStoreFailure::Login,
+         "Login to " + server_ + " refused"},
         {"missing collection", location("nowhere/news.xml"), server.password,
          TStoreFailure::Directory, "Directory /nowhere/ not found on " + server_},
     };
