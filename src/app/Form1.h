@@ -220,6 +220,14 @@ public:
     QLineEdit* PasswordField;
     QLabel* FileNameLabel;
     QLineEdit* FileNameField;
+    // Where readers fetch the published file; the WebSub hub told of each new one.
+    QLabel* FeedAddressLabel;
+    QLineEdit* FeedAddressField;
+    QLabel* HubLabel;
+    QLineEdit* HubField;
+    // The newest topics a publication keeps; 0 keeps all.
+    QLabel* KeepTopicsLabel;
+    QSpinBox* KeepTopicsSpin;
     QFrame* PublishPanel;
     QRadioButton* LocalRadio;
     QRadioButton* FTPRadio;
@@ -601,6 +609,12 @@ private:
     // Publisher (publish/Form1Publisher.cpp)
     // Publish without its ending: fills outcome as far as it gets.
     void publishFeed(TPublishOutcome& outcome);
+    // The feed section's feed address, hub and topics kept; the address the
+    // channel's link proposes as the address field's hint.
+    void loadPublicationSettings(const TIniFile& settings);
+    // After a store: the feed fetched back from its address and compared with
+    // what was stored, then the hub told. Each failure adds a warning.
+    void checkPublication(const QString& publishedFile, TPublishOutcome& outcome);
     // Start-up (app/Form1Startup.cpp)
     bool WindowExposeEvent(QEvent* event);
     void scheduleStartup();

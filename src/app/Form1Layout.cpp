@@ -32,6 +32,9 @@
 
 namespace {
 
+// More topics than a feed reader would ever page through; beyond it "all" is meant.
+constexpr int MaxKeptTopics = 100000;
+
 QLineEdit* textField(QWidget* parent) {
     return new QLineEdit(parent);
 }
@@ -576,10 +579,24 @@ void TForm1::buildPublishPage() {
     PasswordField->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     FileNameLabel = new QLabel(QStringLiteral("Name of RSS File:"), PublishPage);
     FileNameField = textField(PublishPage);
+    FeedAddressLabel = new QLabel(QStringLiteral("Feed address:"), PublishPage);
+    FeedAddressField = textField(PublishPage);
+    FeedAddressField->setToolTip(
+        QStringLiteral("The address where readers fetch the published file."));
+    HubLabel = new QLabel(QStringLiteral("WebSub hub:"), PublishPage);
+    HubField = textField(PublishPage);
+    HubField->setToolTip(QStringLiteral("The hub told of every new publication (optional)."));
+    KeepTopicsLabel = new QLabel(QStringLiteral("Keep at most:"), PublishPage);
+    KeepTopicsSpin = spinField(0, MaxKeptTopics, PublishPage);
+    KeepTopicsSpin->setSpecialValueText(QStringLiteral("all topics"));
+    KeepTopicsSpin->setSuffix(QStringLiteral(" topics"));
+    KeepTopicsSpin->setToolTip(
+        QStringLiteral("The newest topics a publication keeps; the feed file keeps them all."));
 
     auto* publish = new QVBoxLayout(PublishPage);
     auto* target = new QGridLayout;
-    for (QLabel* l : {Label42, Label43, UserIDLabel, PasswordLabel, FileNameLabel})
+    for (QLabel* l : {Label42, Label43, UserIDLabel, PasswordLabel, FileNameLabel, FeedAddressLabel,
+                      HubLabel, KeepTopicsLabel})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     target->addWidget(Label42, 0, 0);
     target->addWidget(SelectLocalBtn, 0, 1);
@@ -593,6 +610,12 @@ void TForm1::buildPublishPage() {
     target->addWidget(PasswordField, 3, 2);
     target->addWidget(FileNameLabel, 4, 0);
     target->addWidget(FileNameField, 4, 2);
+    target->addWidget(FeedAddressLabel, 5, 0);
+    target->addWidget(FeedAddressField, 5, 2);
+    target->addWidget(HubLabel, 6, 0);
+    target->addWidget(HubField, 6, 2);
+    target->addWidget(KeepTopicsLabel, 7, 0);
+    target->addWidget(KeepTopicsSpin, 7, 2, Qt::AlignLeft);
     target->setColumnStretch(2, 1);
     publish->addLayout(target);
     publish->addStretch(1);

@@ -124,6 +124,7 @@ void TForm1::loadPublishingKeys(const TIniFile& settings) {
     FileNameField->setText(settings.readString(FeedFilePath, SettingsKeys::FileName, QString()));
     if (FileNameField->text().isEmpty())
         FileNameField->setText(defaultFileNameOf(FeedFilePath));
+    loadPublicationSettings(settings);
 }
 
 void TForm1::showFirstTopic() {

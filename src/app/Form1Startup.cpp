@@ -151,6 +151,7 @@ void TForm1::FormActivate() {
     }
 
     LoadQandAData();
+    loadPublicationSettings(settings);
 
     selectFirstTopic();
 

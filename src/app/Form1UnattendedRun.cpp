@@ -76,9 +76,13 @@ void TForm1::publishUnattendedRun() {
     setActivePage(PublishPage);
     PublishBtnClick();
     if (LastPublishOutcome && LastPublishOutcome->published()) {
-        // The publisher has closed the window; the program ends as it would.
+        // The publisher has closed the window; the program ends as it would,
+        // saying why nothing was stored or what the check after storing found.
+        const QString notes = LastPublishOutcome->Notes.join(u' ');
         if (NoDisplay)
-            endUnattendedRun(0, {});
+            endUnattendedRun(0, notes);
+        else if (!notes.isEmpty())
+            writeStandardErrorLine(notes);
         return;
     }
     QString reason = LastPublishOutcome ? LastPublishOutcome->Lines.join(u' ') : QString();

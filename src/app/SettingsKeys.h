@@ -19,10 +19,18 @@ inline const QString PublishedFileName = QStringLiteral("FileName");
 inline const QString LocalRadioLocation = QStringLiteral("LocalRadio");
 inline const QString FTPRadioLocation = QStringLiteral("FTPRadio");
 
+// What was last stored on each remote target: its key is the target
+// ("server/dir/news.xml"), percent-encoded, its value the publication's
+// fingerprint.
+inline const QString PublishedSection = QStringLiteral("Published");
+
 // Keys of a feed section.
 inline const QString UserID = QStringLiteral("UserID");
 inline const QString Password = QStringLiteral("Password");
 inline const QString FileName = QStringLiteral("FileName");
+inline const QString FeedAddress = QStringLiteral("FeedAddress");
+inline const QString Hub = QStringLiteral("Hub");
+inline const QString KeepTopics = QStringLiteral("KeepTopics");
 inline const QString Capture = QStringLiteral("Capture");
 inline const QString AdvancedCapture = QStringLiteral("AdvancedCapture");
 inline const QString HeadlineTag = QStringLiteral("HeadlineTag");

@@ -3,10 +3,12 @@
 #include "app/Form1.h"
 
 #include "app/Dialogs.h"
+#include "feed/FeedAtomLinks.h"
 #include "feed/FeedCheck.h"
 #include "feed/FeedMessages.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -18,11 +20,17 @@ QString qText(const std::u16string& text) {
     return QString::fromStdU16String(text);
 }
 
-// The feed document as it stands, the one the publisher writes out.
-std::vector<FeedFinding> findingsOf(const TXmlObjModel& model) {
-    if (const TXmlDocumentPtr& doc = model.document())
-        return checkFeed(*doc);
-    return checkFeed(*TXmlDocument::create());
+// The feed document as it stands, the one the publisher writes out under
+// fileName with the feed address given (when one is).
+std::vector<FeedFinding> findingsOf(const TXmlObjModel& model, const QString& fileName,
+                                    const QString& address) {
+    const TXmlDocumentPtr& doc = model.document();
+    if (!doc)
+        return checkFeed(*TXmlDocument::create());
+    std::vector<FeedFinding> findings = checkFeed(*doc);
+    if (std::optional<FeedFinding> selfLink = selfLinkFinding(doc, fileName, address))
+        findings.push_back(std::move(*selfLink));
+    return findings;
 }
 
 } // namespace
@@ -32,7 +40,8 @@ void TForm1::wireFeedCheck() {
 }
 
 void TForm1::MPCheckClick() {
-    const std::vector<FeedFinding> findings = findingsOf(XMLObject);
+    const std::vector<FeedFinding> findings =
+        findingsOf(XMLObject, FileNameField->text(), FeedAddressField->text().trimmed());
     if (findings.empty()) {
         dialogs().showMessage(FeedMessages::noProblemsFound());
         return;
@@ -41,7 +50,8 @@ void TForm1::MPCheckClick() {
 }
 
 bool TForm1::publicationCheckAllows() {
-    const std::vector<FeedFinding> findings = findingsOf(XMLObject);
+    const std::vector<FeedFinding> findings =
+        findingsOf(XMLObject, FileNameField->text(), FeedAddressField->text().trimmed());
     const bool errors = hasFeedErrors(findings);
     if (UnattendedRun) {
         // Nobody is there to ask: the run's log gets the findings, in the

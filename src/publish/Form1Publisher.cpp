@@ -13,9 +13,13 @@
 #include "app/IniFile.h"
 #include "app/SettingsKeys.h"
 #include "app/StartupPaths.h"
+#include "feed/FeedAtomLinks.h"
+#include "feed/FeedLookups.h"
+#include "publish/PublicationCopy.h"
 #include "publish/PublishMessages.h"
 #include "publish/PublishTarget.h"
 #include "xml/XmlSecureStore.h"
+#include "xml/XmlWebExchange.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -23,8 +27,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -37,6 +47,32 @@ FtpSiteChoice ftpSiteChoice(const QComboBox* box) {
 // An empty password for an SFTP location means key authentication.
 bool passwordNeededFor(const QString& location) {
     return storeSchemeOf(location.toStdString()) != TStoreScheme::Sftp;
+}
+
+// How much of an unexpected answer a warning quotes.
+constexpr qsizetype QuotedAnswerChars = 60;
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString publishedKey(const QString& destination) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(destination));
+}
+
+// The fingerprint of the feed in a file, or empty when it holds none.
+QString fileFingerprint(const QString& path) {
+    if (!QFile::exists(path))
+        return {};
+    TXmlObjModel feed;
+    if (!feed.loadFromSource(QFile::encodeName(path).toStdString()))
+        return {};
+    return publicationFingerprint(feed);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList itemsOf(const QComboBox* box) {
@@ -87,6 +123,10 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
             dialogs().showMessage(message);
     };
 
+    // The feed names its own address and its hub before it is saved and checked.
+    setChannelAtomLink(XMLObject.document(), u"self",
+                       FeedAddressField->text().trimmed().toStdU16String());
+    setChannelAtomLink(XMLObject.document(), u"hub", HubField->text().trimmed().toStdU16String());
     ClearBlankHeadlines();
     // The feed file now holds the feed as it is published: it is checked
     // before anything else is written. Errors stop it unless the user says
@@ -107,6 +147,11 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         settings.writeString(FeedFilePath, SettingsKeys::UserID, UserIDField->text());
         settings.writeString(FeedFilePath, SettingsKeys::Password, PasswordField->text());
         settings.writeString(FeedFilePath, SettingsKeys::FileName, fileName);
+        settings.writeString(FeedFilePath, SettingsKeys::FeedAddress,
+                             FeedAddressField->text().trimmed());
+        settings.writeString(FeedFilePath, SettingsKeys::Hub, HubField->text().trimmed());
+        settings.writeString(FeedFilePath, SettingsKeys::KeepTopics,
+                             QString::number(KeepTopicsSpin->value()));
         if (!fileName.isEmpty())
             settings.writeString(SettingsKeys::PublishSection, SettingsKeys::PublishedFileName,
                                  fileName);
@@ -117,14 +162,49 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         return;
     }
 
+    // The copy readers get keeps the newest topics only; the feed file keeps all.
+    std::optional<QTemporaryDir> copyDir;
+    QString publishedFile = FeedFilePath;
+    TXmlObjModel copy;
+    if (KeepTopicsSpin->value() > 0 &&
+        copy.loadFromSource(QFile::encodeName(FeedFilePath).toStdString())) {
+        copy.document()->settings() = XMLObject.document()->settings();
+        if (keepNewestTopics(copy.document(), KeepTopicsSpin->value()) > 0) {
+            copyDir.emplace(ProgramDirectory + QStringLiteral("publish-XXXXXX"));
+            if (!copyDir->isValid())
+                throw std::runtime_error("Cannot create file " + copyDir->path().toStdString());
+            publishedFile = copyDir->filePath(fileName);
+            copy.saveToSource(QFile::encodeName(publishedFile).toStdString());
+        }
+    }
+    const QString fingerprint = fileFingerprint(publishedFile);
+    const auto unchanged = [&](const QString& storedThere) {
+        if (fingerprint.isEmpty() || fingerprint != storedThere)
+            return false;
+        outcome.Result = TPublishResult::Unchanged;
+        outcome.Lines = QStringList{PublishMessages::unchanged(outcome.Destination)};
+        outcome.Notes = outcome.Lines;
+        if (!UnattendedRun)
+            dialogs().showMessage(outcome.Lines.front());
+        return true;
+    };
+
     if (LocalRadio->isChecked()) {
         if (LocalLabel->text().isEmpty()) {
             stop(PublishMessages::missingLocalDirectory());
             return;
         }
         outcome.Destination = localPublicationPath(LocalLabel->text(), fileName);
-        SaveXMLFile(outcome.Destination);
+        if (unchanged(fileFingerprint(outcome.Destination)))
+            return;
+        if (publishedFile == FeedFilePath)
+            SaveXMLFile(outcome.Destination);
+        else
+            copy.saveToSource(QFile::encodeName(outcome.Destination).toStdString());
         outcome.Result = TPublishResult::Published;
+        checkPublication(publishedFile, outcome);
+        if (!UnattendedRun && !outcome.Notes.isEmpty())
+            dialogs().showMessage(outcome.Notes.join(u'\n'));
         return;
     }
 
@@ -141,6 +221,10 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         return;
     }
     outcome.Destination = ftpRemotePath(location, fileName);
+    const QString publishedKeyName = publishedKey(outcome.Destination);
+    if (unchanged(TIniFile(settingsFilePath(ProgramDirectory))
+                      .readString(SettingsKeys::PublishedSection, publishedKeyName, QString())))
+        return;
     TStoreOptions options;
     // Nobody answers in an unattended run: an unknown host key is refused.
     if (!UnattendedRun)
@@ -155,12 +239,17 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
     try {
         store = storeFile(outcome.Destination.toStdString(), UserIDField->text().toStdString(),
                           PasswordField->text().toStdString(),
-                          QFile::encodeName(FeedFilePath).toStdString(), options);
+                          QFile::encodeName(publishedFile).toStdString(), options);
     } catch (const std::exception& error) {
         store = TStoreResult{};
         outcome.Lines << failureMessage(error);
     }
     outcome.Result = store.stored ? TPublishResult::Published : TPublishResult::Failed;
+    if (store.stored) {
+        TIniFile(settingsFilePath(ProgramDirectory))
+            .writeString(SettingsKeys::PublishedSection, publishedKeyName, fingerprint);
+        checkPublication(publishedFile, outcome);
+    }
     QString message =
         store.stored ? PublishMessages::published() : PublishMessages::unableToPublish();
     // A failure says what failed on a second line.
@@ -169,8 +258,45 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
     outcome.Lines.prepend(message);
     if (!store.detail.empty())
         message += u'\n' + QString::fromStdString(store.detail);
+    for (const QString& note : outcome.Notes)
+        message += u'\n' + note;
     if (!UnattendedRun)
         dialogs().showMessage(message);
+}
+
+void TForm1::checkPublication(const QString& publishedFile, TPublishOutcome& outcome) {
+    const QString address = FeedAddressField->text().trimmed();
+    if (!address.isEmpty()) {
+        const TWebReply fetched = fetchWebFile(address.toStdString());
+        const QByteArray stored = fileBytes(publishedFile);
+        if (!fetched.detail.empty())
+            outcome.Notes << PublishMessages::notFetched(address, qText(fetched.detail));
+        else if (QByteArray::fromStdString(fetched.body) != stored)
+            outcome.Notes << PublishMessages::fetchedOther(
+                address, static_cast<qsizetype>(fetched.body.size()),
+                QString::fromUtf8(fetched.body.substr(0, QuotedAnswerChars)).simplified());
+    }
+    const QString hub = HubField->text().trimmed();
+    if (!hub.isEmpty()) {
+        if (address.isEmpty())
+            outcome.Notes << PublishMessages::hubWithoutAddress();
+        else if (const TWebReply ping =
+                     postWebForm(hub.toStdString(), webSubPingBody(address).toStdString());
+                 !ping.detail.empty())
+            outcome.Notes << PublishMessages::hubNotTold(hub, qText(ping.detail));
+    }
+    outcome.Lines << outcome.Notes;
+}
+
+void TForm1::loadPublicationSettings(const TIniFile& settings) {
+    FeedAddressField->setText(
+        settings.readString(FeedFilePath, SettingsKeys::FeedAddress, QString()));
+    HubField->setText(settings.readString(FeedFilePath, SettingsKeys::Hub, QString()));
+    KeepTopicsSpin->setValue(
+        settings.readString(FeedFilePath, SettingsKeys::KeepTopics, QString()).toInt());
+    const QString channelLink =
+        QString::fromStdU16String(textOf(channelField(channelOf(XMLObject.document()), u"link")));
+    FeedAddressField->setPlaceholderText(proposedFeedAddress(channelLink, FileNameField->text()));
 }
 
 void TForm1::LocalRadioClick(QObject* Sender) {
@@ -230,11 +356,18 @@ void TForm1::SelectLocalBtnClick() {
 }
 
 void TForm1::AddFTPBtnClick() {
-    const std::optional<QString> entered = dialogs().prompt(PublishMessages::addLocationCaption(),
-                                                            PublishMessages::addLocationQuestion(),
-                                                            PublishMessages::addLocationExample());
+    std::optional<QString> entered = dialogs().prompt(PublishMessages::addLocationCaption(),
+                                                      PublishMessages::addLocationQuestion(),
+                                                      PublishMessages::addLocationExample());
     if (!entered)
         return;
+    // The list keeps a WebDAV folder under its own scheme, never as a web address.
+    if (const QString dav = webDavLocationOf(*entered); !dav.isEmpty()) {
+        if (!dialogs().askYesNo(PublishMessages::addLocationCaption(),
+                                PublishMessages::webDavQuestion(dav)))
+            return;
+        entered = dav;
+    }
     // The list grows only once "ftpsites.txt" holds the new location too.
     QStringList sites = itemsOf(FTPComboBox);
     appendFtpSite(ProgramDirectory, sites, *entered);

@@ -21,6 +21,34 @@ inline QString unableToPublish() {
     return QStringLiteral("Unable to publish Feed.  Check FTP settings.");
 }
 
+// Nothing was stored: the target holds this feed already (apart from the
+// channel's dates).
+inline QString unchanged(const QString& destination) {
+    return QStringLiteral(
+               "The feed is unchanged since it was last published to %1: nothing was stored.")
+        .arg(destination);
+}
+
+// Warnings after a publication that stored the feed.
+inline QString notFetched(const QString& address, const QString& detail) {
+    return QStringLiteral("Warning: the feed could not be read back from %1: %2.")
+        .arg(address, detail);
+}
+inline QString fetchedOther(const QString& address, qsizetype bytes, const QString& start) {
+    return QStringLiteral("Warning: %1 does not serve the feed just published (a cache or another "
+                          "folder?): it gave %2 bytes beginning \"%3\".")
+        .arg(address)
+        .arg(bytes)
+        .arg(start);
+}
+inline QString hubNotTold(const QString& hub, const QString& detail) {
+    return QStringLiteral("Warning: the hub %1 was not told of the new feed: %2.").arg(hub, detail);
+}
+inline QString hubWithoutAddress() {
+    return QStringLiteral(
+        "Warning: the hub was not told of the new feed: the feed has no address.");
+}
+
 // Publish was refused because the feed check found errors (the findings
 // themselves are listed or logged by the check).
 inline QString checkRefused() {
@@ -44,6 +72,13 @@ inline QString addLocationQuestion() {
 }
 inline QString addLocationExample() {
     return QStringLiteral("ftp.example.com/upload directory");
+}
+
+// A web address entered as a location: a WebDAV folder, or a mistake.
+inline QString webDavQuestion(const QString& location) {
+    return QStringLiteral("A web address is a location only as a WebDAV folder.\n"
+                          "Publish to it with WebDAV, as %1?")
+        .arg(location);
 }
 
 // The question about an SFTP server whose host key is not in known_hosts.

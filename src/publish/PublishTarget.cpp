@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <utility>
+
 QString ftpRemotePath(const QString& ftpLocation, const QString& fileName) {
     return ftpLocation.endsWith('/') ? ftpLocation + fileName : ftpLocation + '/' + fileName;
 }
@@ -63,4 +65,13 @@ QString ftpDetailsMessage(FtpSiteChoice choice, bool userIdEmpty, bool passwordE
     if (passwordEmpty)
         text += "Enter your FTP Password in the Password field";
     return text + "\nThen:\nPress the Publish Button.";
+}
+
+QString webDavLocationOf(const QString& address) {
+    const QString text = address.trimmed();
+    for (const auto& [web, dav] : {std::pair{QLatin1String("https://"), QLatin1String("davs://")},
+                                   std::pair{QLatin1String("http://"), QLatin1String("dav://")}})
+        if (text.startsWith(web, Qt::CaseInsensitive) && text.size() > web.size())
+            return dav + text.mid(web.size());
+    return {};
 }

@@ -42,3 +42,8 @@ enum class FtpSiteChoice {
 // location is chosen, then "Then:" and the fields to fill in when a login
 // field is empty, and always "Then:" and "Press the Publish Button." last.
 QString ftpDetailsMessage(FtpSiteChoice choice, bool userIdEmpty, bool passwordEmpty);
+
+// A web address entered as a location ("https://host/path/", "http://...")
+// names a page as well as a WebDAV folder: the location of the folder it
+// names is "davs://" (or "dav://") and the rest. Empty for anything else.
+QString webDavLocationOf(const QString& address);

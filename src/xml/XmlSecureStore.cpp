@@ -1,6 +1,7 @@
 #include "xml/XmlSecureStore.h"
 
 #include "xml/XmlCurl.h"
+#include "xml/XmlDavStore.h"
 #include "xml/XmlMessages.h"
 #include "xml/XmlSource.h"
 #include "xml/XmlStoreParts.h"
@@ -805,6 +806,8 @@ TStoreScheme storeSchemeOf(std::string_view location) {
 TStoreResult storeFile(const std::string& remotePath, const std::string& user,
                        const std::string& password, const std::string& localFile,
                        const TStoreOptions& options) {
+    if (isDavLocation(remotePath))
+        return storeByDav(remotePath, user, password, localFile, options);
     TStoreResult r;
     r.failure = TStoreFailure::Location;
     r.detail = xmlmsg::fill<std::string>(xmlmsg::kStoreBadLocation, remotePath);

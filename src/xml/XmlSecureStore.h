@@ -68,6 +68,7 @@ struct TStoreResult {
 //                                        the login and the data, port 21
 //                                        unless given; port 990 is implicit TLS;
 //   [ftp://]server[:port]/directory/name storeByFtp, exactly.
+//   dav[s]://server[:port]/directory/name storeByDav (xml/XmlDavStore.h).
 // The directory is relative to the login directory; one that begins with "/"
 // (a location such as "sftp://server//var/www") is absolute. For SFTP an empty
 // password means key authentication: the SSH agent, else the first of

@@ -722,6 +722,35 @@ TEST_F(UnattendedRunTest, AFeedNamedInCapitalsIsRefreshedToo) {
     EXPECT_EQ(titlesIn(publishedPath), titlesIn(upper));
 }
 
+// An hourly run over a page that did not change stores nothing: readers see
+// no new build date.
+TEST_F(UnattendedRunTest, ARunOverAnUnchangedPageStoresNothingAndSaysSo) {
+    const RunResult first = run({QStringLiteral("news.xml")});
+    ASSERT_TRUE(first.finished);
+    ASSERT_EQ(first.exitCode, 0) << describe(first);
+    const QByteArray once = readFile(publishedPath);
+
+    const RunResult second = run({QStringLiteral("news.xml")});
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0) << describe(second);
+    EXPECT_TRUE(second.standardError.contains(
+        "The feed is unchanged since it was last published to " + publishedPath +
+        ": nothing was stored."))
+        << describe(second);
+    EXPECT_EQ(readFile(publishedPath), once);
+}
+
+TEST_F(UnattendedRunTest, TheRunPublishesTheNewestTopicsItIsToldToKeep) {
+    settings().writeString(feedPath, SettingsKeys::KeepTopics, QStringLiteral("1"));
+    const RunResult result = run({QStringLiteral("news.xml")});
+    ASSERT_TRUE(result.finished);
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    // Both captured stories have the run's time: the first in the page counts as newer.
+    EXPECT_EQ(readWithFeedparser(publishedPath).titles(), QStringList{"First story"});
+    EXPECT_EQ(readWithFeedparser(feedPath).titles(),
+              (QStringList{QStringLiteral("First story"), QStringLiteral("Second story")}));
+}
+
 // With a display, the window of a run that stopped stays open for the person
 // in front of it (this process stands in for a desktop).
 TEST_F(UnattendedRunTest, UndoInAWindowTheRunLeftOpenStartsTheRunAgain) {

@@ -66,7 +66,11 @@ class Form1FeedCheckTest : public EditingFormFixture {
 protected:
     QString feedPath() const { return homePath(QStringLiteral("news.xml")); }
 
+    // The feed is given the address it is published at, which it would
+    // otherwise be warned about.
     void startWith(const QByteArray& items, const QByteArray& channelExtra = {}) {
+        settings().writeString(feedPath(), SettingsKeys::FeedAddress,
+                               QStringLiteral("https://example.invalid/news.xml"));
         startOn(QStringLiteral("news.xml"), feed("News", items, channelExtra));
     }
 };

@@ -202,6 +202,9 @@ TEST_F(Form1PublisherSftpTest, AnEmptyPasswordLogsInWithTheKeyAndIsNotAskedFor) 
         SCOPED_TRACE(unattended ? "unattended" : "interactive");
         dialogs.messages.clear();
         fs::remove(server.loginDirectory() / "feeds/news.xml");
+        // The same feed again: the target forgets it, or nothing would be stored.
+        settings().writeString(QStringLiteral("Published"),
+                               QUrl::toPercentEncoding(location() + "/news.xml"), QString());
         publishTo(location(), server.user, QString(), unattended);
         EXPECT_EQ(dialogs.messages, unattended ? QStringList{} : QStringList{Published});
         EXPECT_EQ(form->LastPublishOutcome->Result, TPublishResult::Published);

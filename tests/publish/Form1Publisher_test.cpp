@@ -374,6 +374,13 @@ protected:
 
     QString host() const { return QString::fromStdString(server.host()); }
 
+    // Each case publishes the same feed to the same target: the target is
+    // made to forget it, or the next publication would store nothing.
+    void forgetPublication() {
+        settings().writeString(QStringLiteral("Published"),
+                               QUrl::toPercentEncoding(host() + "/feeds/news.xml"), QString());
+    }
+
     void publishTo(const QString& location, const QString& password) {
         startPublishing(QStringLiteral("FTPRadio"));
         fillFtp(location, QString::fromStdString(server.user), password);
@@ -387,6 +394,7 @@ TEST_F(Form1PublisherFtpTest, TheFeedFileGoesToTheLocationsDirectory) {
         SCOPED_TRACE(location.toStdString());
         dialogs.messages.clear();
         std::filesystem::remove(server.root() / "feeds/news.xml");
+        forgetPublication();
         publishTo(location, QString::fromStdString(server.password));
         EXPECT_EQ(dialogs.messages, QStringList{"Your Feed has been published."});
         EXPECT_EQ(topicsIn(feedPath()), 2);
@@ -464,6 +472,7 @@ TEST_F(Form1PublisherFtpTest, AnUnattendedRunShowsNothingAndClosesAfterTrying) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        forgetPublication();
         startPublishing(QStringLiteral("FTPRadio"));
         form->UnattendedRun = true;
         fillFtp(host() + "/feeds", QString::fromStdString(server.user), c.password);

@@ -34,6 +34,22 @@ TEST(PublishTarget, TheRemotePathJoinsLocationAndNameWithOneSlash) {
         EXPECT_EQ(ftpRemotePath(c.location, c.name), c.expected) << c.location;
 }
 
+TEST(PublishTarget, AWebAddressNamesAWebDavFolderUnderItsOwnScheme) {
+    const struct {
+        const char* entered;
+        const char* location;
+    } cases[] = {
+        {"https://dav.example.org/feeds/", "davs://dav.example.org/feeds/"},
+        {" HTTP://dav.example.org:8080/feeds ", "dav://dav.example.org:8080/feeds"},
+        {"https://", ""},
+        {"ftp.example.org/feeds", ""},
+        {"sftp://example.org/feeds", ""},
+        {"davs://example.org/feeds", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(webDavLocationOf(c.entered), c.location) << c.entered;
+}
+
 TEST(PublishTarget, TheLocalPathPutsOneSeparatorBeforeTheName) {
     EXPECT_EQ(localPublicationPath("/srv/www", "news.xml"), "/srv/www/news.xml");
     EXPECT_EQ(localPublicationPath("/srv/www/", "news.xml"), "/srv/www/news.xml");
