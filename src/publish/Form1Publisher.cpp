@@ -18,6 +18,7 @@
 #include "xml/XmlSecureStore.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,12 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         stop(PublishMessages::missingFileName());
         return;
     }
+    // A folder in the name would put the file outside the chosen place.
+    if (fileName.contains(u'/') || fileName.contains(u'\\') ||
+        fileName.contains(QLatin1String(".."))) {
+        stop(PublishMessages::fileNameWithFolder());
+        return;
+    }
 
     if (LocalRadio->isChecked()) {
         if (LocalLabel->text().isEmpty()) {
@@ -125,6 +132,9 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         outcome.Destination = localPublicationPath(LocalLabel->text(), fileName);
         SaveXMLFile(outcome.Destination);
         outcome.Result = TPublishResult::Published;
+        if (!UnattendedRun)
+            dialogs().showMessage(
+                PublishMessages::publishedTo(QDir::toNativeSeparators(outcome.Destination)));
         return;
     }
 
@@ -161,12 +171,12 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         outcome.Lines << failureMessage(error);
     }
     outcome.Result = store.stored ? TPublishResult::Published : TPublishResult::Failed;
-    QString message =
-        store.stored ? PublishMessages::published() : PublishMessages::unableToPublish();
+    QString message = store.stored ? PublishMessages::publishedTo(outcome.Destination)
+                                   : PublishMessages::unableToPublish();
     // A failure says what failed on a second line.
     if (!store.detail.empty())
         outcome.Lines.prepend(QString::fromStdString(store.detail));
-    outcome.Lines.prepend(message);
+    outcome.Lines.prepend(store.stored ? PublishMessages::published() : message);
     if (!store.detail.empty())
         message += u'\n' + QString::fromStdString(store.detail);
     if (!UnattendedRun)

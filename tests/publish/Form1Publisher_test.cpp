@@ -71,6 +71,7 @@ TEST_F(Form1PublisherTest, LocalPublishingWritesTheFeedFileWithoutItsBlankTopics
     QDir().mkpath(dir);
     for (const QString& chosen : {dir, dir + u'/'}) {
         SCOPED_TRACE(chosen.toStdString());
+        dialogs.messages.clear();
         startPublishing(QStringLiteral("LocalRadio"), chosen);
         EXPECT_EQ(form->LocalLabel->text(), chosen);
         form->FileNameField->setText(QStringLiteral("out.xml"));
@@ -79,7 +80,8 @@ TEST_F(Form1PublisherTest, LocalPublishingWritesTheFeedFileWithoutItsBlankTopics
         const QString published = dir + QStringLiteral("/out.xml");
         EXPECT_EQ(topicsIn(feedPath()), 2);
         EXPECT_EQ(readFile(published), readFile(feedPath()));
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        EXPECT_EQ(dialogs.messages,
+                  QStringList{"Your Feed has been published to " + published + "."});
         EXPECT_EQ(result(), TPublishResult::Published);
         EXPECT_EQ(form->LastPublishOutcome->Destination, published);
         EXPECT_TRUE(form->isVisible());
@@ -112,6 +114,9 @@ TEST_F(Form1PublisherTest, PublishWritesTheSettingsWhateverFollows) {
 }
 
 TEST_F(Form1PublisherTest, MissingNameOrDirectoryStopsWithItsMessage) {
+    const QString nameWithFolder =
+        R"(The "Name of RSS File" must be a file name alone, without "/" or "..": the file )"
+        "is published in the chosen place.";
     const struct {
         const char* name;
         QString fileName;
@@ -121,7 +126,12 @@ TEST_F(Form1PublisherTest, MissingNameOrDirectoryStopsWithItsMessage) {
         {"no file name", "", homePath(),
          R"(Please enter a file name in the "Name of RSS File" field.)"},
         {"no directory", "out.xml", "", "Please select a Local Directory."},
+        {"a name that climbs out of the directory", "../escaped.xml", homePath("site"),
+         nameWithFolder},
+        {"a name with a folder", "sub/out.xml", homePath(), nameWithFolder},
     };
+    QDir().mkpath(homePath("site"));
+    QDir().mkpath(homePath("sub"));
     for (const auto& c : cases) {
         for (const bool unattended : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (unattended ? ", unattended" : ""));
@@ -136,7 +146,8 @@ TEST_F(Form1PublisherTest, MissingNameOrDirectoryStopsWithItsMessage) {
             EXPECT_EQ(outcomeLines(), QStringList{c.message});
             EXPECT_TRUE(form->isVisible());
             EXPECT_EQ(topicsIn(feedPath()), 2) << "blank topics go first";
-            EXPECT_EQ(QDir(homePath()).entryList({"out.xml"}), QStringList{});
+            EXPECT_EQ(QDir(homePath()).entryList({"out.xml", "escaped.xml"}), QStringList{});
+            EXPECT_EQ(QDir(homePath("sub")).entryList({"out.xml"}), QStringList{});
         }
     }
 }
@@ -388,7 +399,8 @@ TEST_F(Form1PublisherFtpTest, TheFeedFileGoesToTheLocationsDirectory) {
         dialogs.messages.clear();
         std::filesystem::remove(server.root() / "feeds/news.xml");
         publishTo(location, QString::fromStdString(server.password));
-        EXPECT_EQ(dialogs.messages, QStringList{"Your Feed has been published."});
+        EXPECT_EQ(dialogs.messages,
+                  QStringList{"Your Feed has been published to " + host() + "/feeds/news.xml."});
         EXPECT_EQ(topicsIn(feedPath()), 2);
         EXPECT_EQ(QByteArray::fromStdString(server.read("feeds/news.xml")), readFile(feedPath()));
         EXPECT_EQ(result(), TPublishResult::Published);
