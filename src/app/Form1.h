@@ -566,8 +566,6 @@ private:
     // Topic list clean-up (capture/Form1TopicCleanup.cpp)
     // The ending the clean-ups share: write, read back, rebuild, first topic.
     void refreshAfterCleanup();
-    // Blanks a topic that ends its channel without being the feed's last item.
-    void blankTopic(const TXmlNodePtr& item);
     // Topic drag and drop event cases (editing/Form1TopicDragDrop.cpp)
     bool QListBoxDragEvent(QEvent* event);
     bool QListBoxDragKeyEvent(QEvent* event);

@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"up in front of an earlier item", 3, 1, "ADBC"},
                       MoveCase{"to the top", 2, 0, "CABD"},
                       MoveCase{"in front of the next item changes nothing", 1, 2, "ABCD"},
-                      MoveCase{"in front of itself changes nothing", 2, 2, "ABCD"}));
+                      MoveCase{"in front of itself changes nothing", 2, 2, "ABCD"},
+                      MoveCase{"after the last item", 1, 4, "ACDB"},
+                      MoveCase{"the last item after itself changes nothing", 3, 4, "ABCD"}));
 
 TEST_F(TopicMoveTest, TheMovedItemKeepsEveryChildAndAttribute) {
     const std::string a = "<item><title>A</title></item>";
