@@ -8,6 +8,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QRegularExpression>
@@ -54,6 +56,24 @@ std::optional<QString> QtDialogs::prompt(const QString& caption, const QString& 
 }
 
 namespace {
+
+// Rows as high as their text wrapped in the width of its column: the tree's
+// own size hint measures each cell as one unbroken line.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.features |= QStyleOptionViewItem::WrapText;
+        cell.rect = QRect(0, 0, view_->columnWidth(index.column()), 1);
+        return view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view_);
+    }
+
+private:
+    QTreeView* view_;
+};
 
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                      QFileDialog::AcceptMode mode) {
@@ -108,6 +128,7 @@ std::optional<int> QtDialogs::chooseFinding(const QString& title, const QList<Fi
     // The message takes the width the other columns leave and wraps in it,
     // so it is read whole at any size of the dialog.
     list->setWordWrap(true);
+    list->setItemDelegate(new WrappingDelegate(list));
     list->setUniformRowHeights(false);
     list->setAllColumnsShowFocus(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);

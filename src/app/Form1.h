@@ -408,6 +408,8 @@ public:
     void SelectLocalBtnClick();
     void AddFTPBtnClick();
     void FTPComboBoxClick();
+    // Takes the location in that row out of the list and of "ftpsites.txt".
+    void removeFtpSite(int row);
 
     // ---- Publication commands (app/Form1PublicationCommands.cpp)
     void MPNewClick();
@@ -601,6 +603,8 @@ private:
     // Publisher (publish/Form1Publisher.cpp)
     // Publish without its ending: fills outcome as far as it gets.
     void publishFeed(TPublishOutcome& outcome);
+    // The Delete key in the list of FTP locations removes the chosen one.
+    bool FTPSiteListEvent(QEvent* event);
     // Start-up (app/Form1Startup.cpp)
     bool WindowExposeEvent(QEvent* event);
     void scheduleStartup();

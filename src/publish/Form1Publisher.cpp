@@ -17,9 +17,11 @@
 #include "publish/PublishTarget.h"
 #include "xml/XmlSecureStore.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +61,29 @@ void TForm1::wirePublisher() {
     connectGuarded(AddFTPBtn, &QToolButton::clicked, &TForm1::AddFTPBtnClick);
     // activated: a location picked from the list, not text typed into the box.
     connectGuarded(FTPComboBox, &QComboBox::activated, &TForm1::FTPComboBoxClick);
+    watchEvents(FTPComboBox->view(), &TForm1::FTPSiteListEvent);
+}
+
+bool TForm1::FTPSiteListEvent(QEvent* event) {
+    if (event->type() != QEvent::KeyPress ||
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
+        return false;
+    guarded([this] { removeFtpSite(FTPComboBox->view()->currentIndex().row()); });
+    return true;
+}
+
+void TForm1::removeFtpSite(int row) {
+    if (row < 0 || row >= FTPComboBox->count())
+        return;
+    QStringList sites = itemsOf(FTPComboBox);
+    const QString removed = sites.takeAt(row);
+    // The list shrinks only once "ftpsites.txt" has lost the location too.
+    writeFtpSites(ProgramDirectory, sites);
+    const QString shown = FTPComboBox->currentText();
+    FTPComboBox->removeItem(row);
+    FTPComboBox->setEditText(shown == removed ? QString() : shown);
+    if (FTPRadio->isChecked())
+        LocalLabel->setText(FTPComboBox->currentText());
 }
 
 void TForm1::PublishBtnClick() {

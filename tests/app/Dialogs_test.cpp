@@ -115,14 +115,13 @@ TEST(QtDialogsQuestions, EnterAnswersNoToAWarningAndYesToSaveTheTopic) {
               Dialogs::Answer::Cancel);
 }
 
-TEST(QtDialogsFindings, TheMessageTakesTheWidthLeftAndIsWholeInItsTooltip) {
+TEST(QtDialogsFindings, ALongMessageWrapsInTheWidthLeftAndIsWholeInItsTooltip) {
     const QString longMessage =
         QStringLiteral("the guid \"b-1\" is taken as a permalink but is not an absolute URL: "
                        "write the item's full address, or add isPermaLink=\"false\" to say "
                        "that it is an identifier and nothing more");
     QtDialogs dialogs;
-    int usedWidth = 0, viewportWidth = 0, messageWidth = 0;
-    bool wraps = false;
+    int usedWidth = 0, viewportWidth = 0, messageWidth = 0, lineHeight = 0, rowHeight = 0;
     QString tip;
     QTimer::singleShot(0, [&] {
         QWidget* modal = nullptr;
@@ -133,8 +132,13 @@ TEST(QtDialogsFindings, TheMessageTakesTheWidthLeftAndIsWholeInItsTooltip) {
                 usedWidth += list->columnWidth(c);
             viewportWidth = list->viewport()->width();
             messageWidth = list->columnWidth(2);
-            wraps = list->wordWrap();
-            tip = list->topLevelItem(0)->toolTip(2);
+            QTreeWidgetItem* row = list->topLevelItem(0);
+            lineHeight = list->fontMetrics().height();
+            // The rows take their heights once the dialog is laid out.
+            QTest::qWaitFor(
+                [&] { return list->visualItemRect(row).height() > lineHeight * 3 / 2; });
+            rowHeight = list->visualItemRect(row).height();
+            tip = row->toolTip(2);
         }
         static_cast<QDialog*>(modal)->done(-1);
     });
@@ -143,6 +147,6 @@ TEST(QtDialogsFindings, TheMessageTakesTheWidthLeftAndIsWholeInItsTooltip) {
                             longMessage}});
     EXPECT_LE(usedWidth, viewportWidth) << "no column reaches past the list";
     EXPECT_GT(messageWidth, viewportWidth / 2);
-    EXPECT_TRUE(wraps);
+    EXPECT_GT(rowHeight, lineHeight * 3 / 2) << "the message wraps onto more lines";
     EXPECT_EQ(tip, longMessage);
 }

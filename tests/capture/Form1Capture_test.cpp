@@ -240,8 +240,8 @@ TEST_F(FormCaptureTest, CapturedTopicsTakeNoIdentityOrMediaFromTheEditor) {
             EXPECT_EQ(enclosure->getAttribute(u"length"), u"");
             EXPECT_EQ(enclosure->getAttribute(u"type"), u"");
         }
-        // The author still repeats, as for topics entered one after another.
-        EXPECT_EQ(childText(items.item(i), u"author"), QStringLiteral("desk@news.test"));
+        // Nor the author: every new topic starts empty.
+        EXPECT_EQ(childText(items.item(i), u"author"), QString());
     }
 }
 

@@ -73,7 +73,7 @@ TEST_F(TopicMoveTest, PositionsWithoutAnItemOfTheChannelLeaveTheDocumentAlone) {
     // not one of the channel's items.
     load("<item><title>A</title></item>", "<item><title>Out</title></item>");
     const std::u16string before = xml.xmlText();
-    for (auto [source, reference] : {std::pair{1L, 0L}, {0L, 1L}, {-1L, 0L}}) {
+    for (auto [source, reference] : {std::pair{1L, 0L}, {0L, 2L}, {-1L, 0L}}) {
         EXPECT_FALSE(canMoveTopic(xml.document(), source, reference));
         EXPECT_FALSE(moveTopic(xml.document(), source, reference));
     }

@@ -3,9 +3,11 @@
 // the settings, on the target and in LastPublishOutcome. FTP publications go
 // to the FTP server from Debian on 127.0.0.1.
 #include "editing/EditingForm.h"
+#include "publish/PublishTarget.h"
 #include "xml/FtpTestServer.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -530,4 +532,20 @@ TEST_F(Form1PublisherTest, ErrorsOfTheFeedCheckAskBeforePublishing) {
             EXPECT_EQ(readFile(published), readFile(feedPath()));
         }
     }
+}
+
+TEST_F(Form1PublisherTest, TheDeleteKeyInTheListRemovesALocation) {
+    writeFile(homePath(QStringLiteral("ftpsites.txt")), "host/a\nhost/b\nhost/c");
+    startPublishing(QStringLiteral("FTPRadio"));
+    form->FTPComboBox->setCurrentIndex(1);
+    form->FTPComboBox->showPopup();
+    QAbstractItemView* list = form->FTPComboBox->view();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    form->FTPComboBox->hidePopup();
+    EXPECT_EQ(readFtpSites(homePath()), (QStringList{"host/a", "host/c"}));
+    EXPECT_EQ(form->FTPComboBox->count(), 2);
+    // The location that was chosen is gone: none is chosen now.
+    EXPECT_EQ(form->FTPComboBox->currentText(), QString());
+    EXPECT_EQ(form->LocalLabel->text(), QString());
 }
