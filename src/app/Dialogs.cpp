@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -57,13 +59,16 @@ std::optional<QString> QtDialogs::prompt(const QString& caption, const QString& 
 
 namespace {
 
-// Rows as high as their text wrapped in the width of its column: the tree's
-// own size hint measures each cell as one unbroken line.
+// Rows as high as the last column's text wrapped in its width: the tree's
+// own size hint measures each cell as one unbroken line. The other columns
+// keep one line, and their width from their contents.
 class WrappingDelegate : public QStyledItemDelegate {
 public:
     explicit WrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() != index.model()->columnCount() - 1)
+            return QStyledItemDelegate::sizeHint(option, index);
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         cell.features |= QStyleOptionViewItem::WrapText;
@@ -164,7 +169,11 @@ std::optional<int> QtDialogs::chooseFinding(const QString& title, const QList<Fi
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(list, &QTreeWidget::itemActivated, &dialog, &QDialog::accept);
 
-    dialog.resize(760, 320);
+    // Never larger than the screen, whatever the scale: the buttons stay in reach.
+    QSize size(760, 320);
+    if (const QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
     list->setFocus();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
