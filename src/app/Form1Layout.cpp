@@ -255,9 +255,9 @@ void TForm1::buildFeedInfoPage() {
     details->addRow(QStringLiteral("Rating:"), RatingEdit);
     // The category row's field and button were put in a row widget after the
     // others were made; Tab follows the rows as they are shown.
-    const QList<QWidget*> detailsOrder{WebMasterEdit, ManagingEditorEdit, CategoryEdit,
-                                       CategoryAttrBtn, CopyrightEdit, LangBox,
-                                       DocsEdit, RatingEdit};
+    const QList<QWidget*> detailsOrder{WebMasterEdit,   ManagingEditorEdit, CategoryEdit,
+                                       CategoryAttrBtn, CopyrightEdit,      LangBox,
+                                       DocsEdit,        RatingEdit};
     for (qsizetype i = 1; i < detailsOrder.size(); ++i)
         QWidget::setTabOrder(detailsOrder[i - 1], detailsOrder[i]);
 

@@ -59,10 +59,10 @@ void TForm1::wireWindow() {
     watchEvents(BottomPanel, &TForm1::TopicsSplitEvent);
     watchEvents(TopicsSplit, &TForm1::TopicsSplitEvent);
     // From any field, even one that takes Tab itself.
-    for (const auto& [keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-                                     std::pair{QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
-                                     std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                                               -1}})
+    for (const auto& [keys, step] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}})
         connectGuarded(new QShortcut(keys, this), &QShortcut::activated,
                        [step](TForm1* form) { form->switchPage(step); });
 }
@@ -115,8 +115,8 @@ void TForm1::FormCloseQuery(bool& CanClose) {
 
 bool TForm1::settleEditing() {
     if (!InViewMode) {
-        switch (dialogs_.askYesNoCancel(QStringLiteral("Quillo"),
-                                        AppMessages::saveTopicQuestion())) {
+        switch (
+            dialogs_.askYesNoCancel(QStringLiteral("Quillo"), AppMessages::saveTopicQuestion())) {
         case Dialogs::Answer::Yes:
             SaveBtnClick();
             break;

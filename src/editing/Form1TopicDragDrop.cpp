@@ -55,8 +55,8 @@ bool TForm1::QListBoxDragEvent(QEvent* event) {
             (at - topicDragPress_).manhattanLength() >= QApplication::startDragDistance())
             topicDragRunning_ = true;
         if (topicDragRunning_) {
-            const bool dropsHere = QListBoxDragOver(QListBox) &&
-                                   QListBox->viewport()->rect().contains(at);
+            const bool dropsHere =
+                QListBoxDragOver(QListBox) && QListBox->viewport()->rect().contains(at);
             QListBox->viewport()->setCursor(dropsHere ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
         }
         // While the button is held after a press on a node, the view must not

@@ -340,10 +340,9 @@ void THttpClient::dnsLookupDone(int error) {
     const int refused = socket_->connectTo(socket_->dnsResult(), target_.port, LocalAddr);
     if (refused != 0) {
         statusCode_ = 404;
-        fail(refused,
-             socket_->tlsFailure().isEmpty()
-                 ? msg(netmsg::kCantConnect) + TAsyncSocket::errorDescription(refused)
-                 : msg(netmsg::kCantConnect) + socket_->tlsFailure());
+        fail(refused, socket_->tlsFailure().isEmpty()
+                          ? msg(netmsg::kCantConnect) + TAsyncSocket::errorDescription(refused)
+                          : msg(netmsg::kCantConnect) + socket_->tlsFailure());
         retireSocket();
         sessionClosed(refused);
     }

@@ -142,9 +142,9 @@ TEST(QtDialogsFindings, ALongMessageWrapsInTheWidthLeftAndIsWholeInItsTooltip) {
         }
         static_cast<QDialog*>(modal)->done(-1);
     });
-    dialogs.chooseFinding(QStringLiteral("Check Publication"),
-                          {{QStringLiteral("error"), QStringLiteral("item 2 \"B\" guid"),
-                            longMessage}});
+    dialogs.chooseFinding(
+        QStringLiteral("Check Publication"),
+        {{QStringLiteral("error"), QStringLiteral("item 2 \"B\" guid"), longMessage}});
     EXPECT_LE(usedWidth, viewportWidth) << "no column reaches past the list";
     EXPECT_GT(messageWidth, viewportWidth / 2);
     EXPECT_GT(rowHeight, lineHeight * 3 / 2) << "the message wraps onto more lines";

@@ -11,8 +11,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -324,10 +324,10 @@ TEST_F(FormWindowTest, TheDetailsTabIsWalkedInTheOrderItShowsItsFields) {
     // The language box takes the focus in its line edit.
     if (walked.size() > 5 && walked[5] && walked[5]->parentWidget() == form->LangBox)
         walked[5] = form->LangBox;
-    EXPECT_EQ(walked, (QList<QWidget*>{form->WebMasterEdit, form->ManagingEditorEdit,
-                                       form->CategoryEdit, form->CategoryAttrBtn,
-                                       form->CopyrightEdit, form->LangBox, form->DocsEdit,
-                                       form->RatingEdit}));
+    EXPECT_EQ(walked,
+              (QList<QWidget*>{form->WebMasterEdit, form->ManagingEditorEdit, form->CategoryEdit,
+                               form->CategoryAttrBtn, form->CopyrightEdit, form->LangBox,
+                               form->DocsEdit, form->RatingEdit}));
 }
 
 TEST_F(FormWindowTest, AFailureIsShownAsAnError) {

@@ -256,9 +256,9 @@ TEST_F(Form1TopicEditorTest, AddStartsEmptyAtThePresentTime) {
     const QDateTime later(QDate(2026, 3, 14), QTime(17, 5, 9), Qt::UTC);
     setClocks([later] { return later; }, [later] { return later; });
     click(form->AddBtn);
-    for (QLineEdit* field : {form->TopicLink, form->TopicAuthor, form->TopicEnclosure,
-                             form->TopicComments, form->TopicSource, form->TopicCategory,
-                             form->TopicGUID})
+    for (QLineEdit* field :
+         {form->TopicLink, form->TopicAuthor, form->TopicEnclosure, form->TopicComments,
+          form->TopicSource, form->TopicCategory, form->TopicGUID})
         EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
     EXPECT_TRUE(form->EnclosureLength->isHidden());
     EXPECT_EQ(form->TopicTimePicker->time(), later.time());
@@ -267,8 +267,7 @@ TEST_F(Form1TopicEditorTest, AddStartsEmptyAtThePresentTime) {
     const std::string written = itemIn(feedPath(), 1);
     for (const char* copied : {"http://l/", "au", "enclosure", "<comments", "<source", "<category"})
         EXPECT_EQ(written.find(copied), std::string::npos) << copied << " in " << written;
-    EXPECT_NE(written.find("<pubDate>Sat, 14 Mar 2026 17:05:09 +0000</pubDate>"),
-              std::string::npos)
+    EXPECT_NE(written.find("<pubDate>Sat, 14 Mar 2026 17:05:09 +0000</pubDate>"), std::string::npos)
         << written;
 
     // "Current" is the present time too, not the time the window opened.
@@ -343,8 +342,7 @@ TEST_F(Form1TopicEditorTest, TheEnclosureProbeTakesOnlyAMediaFile) {
          "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 335\r\n\r\n",
          "The enclosure's length and type were left as they were: the server answered 404 Not "
          "Found."},
-        {"a page",
-         "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 335\r\n\r\n",
+        {"a page", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 335\r\n\r\n",
          "The enclosure's length and type were left as they were: \"text/html\" is not a media "
          "type."},
     };

@@ -27,7 +27,7 @@ public:
     std::deque<bool> yesNoAnswers;
     // A Yes/No/Cancel question with no answer left is cancelled.
     std::deque<Answer> yesNoCancelAnswers;
-    QStringList errors; // every failure shown; each is in messages too
+    QStringList errors;   // every failure shown; each is in messages too
     bool urlsOpen = true; // whether openUrl finds a handler
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<std::optional<QString>> folderAnswers;

@@ -276,10 +276,8 @@ TEST_F(HttpClientTest, FailuresAreReportedNotThrown) {
     const std::vector<Case> cases = {
         {"HTTP://127.0.0.1/", 10022, "can't resolve hostname to IP address"},
         {"/just/a/path", 10022, "can't resolve hostname to IP address"},
-        {QString("http://127.0.0.1:%1/").arg(refusingPort), 10061,
-         "Connection refused"},
-        {"http://127.0.0.1:0/", 10049,
-         "can't connect: Cannot assign requested address"},
+        {QString("http://127.0.0.1:%1/").arg(refusingPort), 10061, "Connection refused"},
+        {"http://127.0.0.1:0/", 10049, "can't connect: Cannot assign requested address"},
         {"http://127.0.0.1:http/", 10022, "can't connect: Invalid argument"},
     };
     for (const Case& c : cases) {
