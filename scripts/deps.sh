@@ -11,7 +11,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev
   python3 python3-pyftpdlib python3-feedparser libxml2-utils curl openssl
   openssh-server openssh-client python3-openssl apache2 apache2-utils
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick openbox xdotool
   fonts-liberation fonts-dejavu-core
 )
 

@@ -39,9 +39,12 @@ inline QString noFeedWithoutDisplay(const QString& argument) {
         .arg(argument);
 }
 
-inline QString editModeExit() {
-    return QStringLiteral("You are currently in Edit mode, please Save or Cancel your current "
-                          "changes before exiting.");
+inline QString saveTopicQuestion() {
+    return QStringLiteral("Save the topic?");
+}
+inline QString noBrowserForHelp(const QString& manualPath) {
+    return QStringLiteral("No program to show the manual could be started. The manual is %1")
+        .arg(manualPath);
 }
 inline QString editModePage() {
     return QStringLiteral("You are currently in Edit mode, please Save or Cancel your current "

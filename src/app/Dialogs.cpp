@@ -4,13 +4,17 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -18,12 +22,29 @@ void QtDialogs::showMessage(const QString& text) {
     QMessageBox::information(parent_, QStringLiteral("Quillo"), text, QMessageBox::Ok);
 }
 
+void QtDialogs::showError(const QString& text) {
+    QMessageBox::warning(parent_, QStringLiteral("Quillo"), text, QMessageBox::Ok);
+}
+
 bool QtDialogs::askYesNo(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent_);
     QAbstractButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    // Enter pressed out of habit must not do what the question warns of.
+    box.setDefaultButton(box.addButton(QStringLiteral("&No"), QMessageBox::NoRole));
     box.exec();
     return box.clickedButton() == yes;
+}
+
+Dialogs::Answer QtDialogs::askYesNoCancel(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent_);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setEscapeButton(box.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole));
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    return box.clickedButton() == no ? Answer::No : Answer::Cancel;
 }
 
 std::optional<QString> QtDialogs::prompt(const QString& caption, const QString& question,
@@ -37,6 +58,27 @@ std::optional<QString> QtDialogs::prompt(const QString& caption, const QString& 
 }
 
 namespace {
+
+// Rows as high as the last column's text wrapped in its width: the tree's
+// own size hint measures each cell as one unbroken line. The other columns
+// keep one line, and their width from their contents.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() != index.model()->columnCount() - 1)
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.features |= QStyleOptionViewItem::WrapText;
+        cell.rect = QRect(0, 0, view_->columnWidth(index.column()), 1);
+        return view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view_);
+    }
+
+private:
+    QTreeView* view_;
+};
 
 std::optional<QString> runFileDialog(QWidget* parent, const FileDialogRequest& request,
                                      QFileDialog::AcceptMode mode) {
@@ -88,10 +130,14 @@ std::optional<int> QtDialogs::chooseFinding(const QString& title, const QList<Fi
     list->setHeaderLabels(
         {QStringLiteral("Severity"), QStringLiteral("Where"), QStringLiteral("Message")});
     list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
+    // The message takes the width the other columns leave and wraps in it,
+    // so it is read whole at any size of the dialog.
+    list->setWordWrap(true);
+    list->setItemDelegate(new WrappingDelegate(list));
+    list->setUniformRowHeights(false);
     list->setAllColumnsShowFocus(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setTextElideMode(Qt::ElideMiddle);
+    list->setTextElideMode(Qt::ElideRight);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
     for (const FindingRow& row : rows) {
@@ -103,6 +149,9 @@ std::optional<int> QtDialogs::chooseFinding(const QString& title, const QList<Fi
     }
     list->addTopLevelItems(items);
     list->header()->setStretchLastSection(true);
+    // Rows take their new heights when the message column's width changes.
+    QObject::connect(list->header(), &QHeaderView::sectionResized, list,
+                     [list] { list->doItemsLayout(); });
     list->resizeColumnToContents(0);
     list->resizeColumnToContents(1);
     list->setColumnWidth(1, qMin(list->columnWidth(1), 280));
@@ -120,7 +169,11 @@ std::optional<int> QtDialogs::chooseFinding(const QString& title, const QList<Fi
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(list, &QTreeWidget::itemActivated, &dialog, &QDialog::accept);
 
-    dialog.resize(760, 320);
+    // Never larger than the screen, whatever the scale: the buttons stay in reach.
+    QSize size(760, 320);
+    if (const QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
     list->setFocus();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -130,8 +183,8 @@ std::optional<int> QtDialogs::chooseFinding(const QString& title, const QList<Fi
     return chosen;
 }
 
-void QtDialogs::openUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool QtDialogs::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 QString oneLine(const QString& text) {
@@ -149,9 +202,18 @@ void StandardErrorDialogs::showMessage(const QString& text) {
     writeStandardErrorLine(text);
 }
 
+void StandardErrorDialogs::showError(const QString& text) {
+    writeStandardErrorLine(text);
+}
+
 bool StandardErrorDialogs::askYesNo(const QString&, const QString& text) {
     writeStandardErrorLine(text);
     return false;
+}
+
+Dialogs::Answer StandardErrorDialogs::askYesNoCancel(const QString&, const QString& text) {
+    writeStandardErrorLine(text);
+    return Answer::Cancel;
 }
 
 std::optional<QString> StandardErrorDialogs::prompt(const QString&, const QString&,
@@ -179,4 +241,6 @@ std::optional<int> StandardErrorDialogs::chooseFinding(const QString&,
     return std::nullopt;
 }
 
-void StandardErrorDialogs::openUrl(const QUrl&) {}
+bool StandardErrorDialogs::openUrl(const QUrl&) {
+    return false;
+}

@@ -37,10 +37,16 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
+    enum class Answer { Yes, No, Cancel };
+
     // A message box titled "Quillo" with an OK button.
     virtual void showMessage(const QString& text) = 0;
-    // A warning with Yes and No; true only for Yes.
+    // A failure: as showMessage, marked as a warning.
+    virtual void showError(const QString& text) = 0;
+    // A warning with Yes and No, No the default; true only for Yes.
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
+    // A question with Yes, No and Cancel, Yes the default; closing it is Cancel.
+    virtual Answer askYesNoCancel(const QString& title, const QString& text) = 0;
     // A one-line text prompt; empty when cancelled.
     virtual std::optional<QString> prompt(const QString& caption, const QString& question,
                                           const QString& initialText) = 0;
@@ -53,8 +59,9 @@ public:
     // click, Enter or OK), or empty when the list was closed.
     virtual std::optional<int> chooseFinding(const QString& title,
                                              const QList<FindingRow>& rows) = 0;
-    // Opens a web address with the desktop's default handler; failures are not reported.
-    virtual void openUrl(const QUrl& url) = 0;
+    // Opens a web address with the desktop's default handler; false when
+    // no handler took it.
+    virtual bool openUrl(const QUrl& url) = 0;
 };
 
 // Real dialogs, shown over the given window (set once the window exists).
@@ -63,14 +70,16 @@ public:
     void setParentWindow(QWidget* window) { parent_ = window; }
 
     void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
+    Answer askYesNoCancel(const QString& title, const QString& text) override;
     std::optional<QString> prompt(const QString& caption, const QString& question,
                                   const QString& initialText) override;
     std::optional<QString> openFile(const FileDialogRequest& request) override;
     std::optional<QString> saveFile(const FileDialogRequest& request) override;
     std::optional<QString> browseFolder(const FolderDialogRequest& request) override;
     std::optional<int> chooseFinding(const QString& title, const QList<FindingRow>& rows) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
 
 private:
     QWidget* parent_ = nullptr;
@@ -84,12 +93,15 @@ QString oneLine(const QString& text);
 void writeStandardErrorLine(const QString& text);
 
 // For a run without a display, where nobody could answer: every message goes
-// to standard error as one line, questions are answered No, prompts and file
+// to standard error as one line, questions are answered No (Cancel where
+// there is one), prompts and file
 // and folder dialogs are cancelled, and no address is handed to a desktop.
 class StandardErrorDialogs : public Dialogs {
 public:
     void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
+    Answer askYesNoCancel(const QString& title, const QString& text) override;
     std::optional<QString> prompt(const QString& caption, const QString& question,
                                   const QString& initialText) override;
     std::optional<QString> openFile(const FileDialogRequest& request) override;
@@ -97,5 +109,5 @@ public:
     std::optional<QString> browseFolder(const FolderDialogRequest& request) override;
     // Each row as one line; none is chosen.
     std::optional<int> chooseFinding(const QString& title, const QList<FindingRow>& rows) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
 };

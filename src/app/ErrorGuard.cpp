@@ -28,8 +28,8 @@ void runGuarded(Dialogs& dialogs, const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& error) {
-        dialogs.showMessage(failureMessage(error));
+        dialogs.showError(failureMessage(error));
     } catch (...) {
-        dialogs.showMessage(withFullStop(AppMessages::unexpectedError()));
+        dialogs.showError(withFullStop(AppMessages::unexpectedError()));
     }
 }

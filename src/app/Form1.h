@@ -54,6 +54,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
@@ -84,6 +85,8 @@ public:
     QAction* PMAddQA;
     QAction* PMEdit;
     QAction* PMRemove;
+    QAction* PMMoveUp;   // Alt+Up
+    QAction* PMMoveDown; // Alt+Down
 
     // ---- Pages
     QTabWidget* Page;
@@ -279,10 +282,18 @@ public:
 
     // ---- Window (app/Form1Window.cpp)
     void FormCloseQuery(bool& CanClose);
+    // Before the window closes or another feed is shown: a topic being
+    // edited is saved or dropped as the user answers, and the field being
+    // typed in is written as leaving it would. False when the user stays.
+    bool settleEditing();
     void PageChanging(bool& AllowChange);
     void PageChange();
     void BottomPanelResize();
     void MHelpClick();
+    // Ctrl+Tab (step 1) and Ctrl+Shift+Tab (step -1): the next or previous
+    // page, unless the page may not change now.
+    void switchPage(int step);
+    QShortcut* CancelShortcut = nullptr; // Escape, enabled while a topic is edited
 
     // ---- Headline list (feed/Form1HeadlineList.cpp)
     void LoadQandAData();
@@ -382,6 +393,9 @@ public:
     // Moves the dragged topic (LastCurrentNode) in front of the node at
     // Position, in viewport coordinates of the tree.
     void QListBoxDragDrop(const QPoint& Position);
+    // Moves the selected topic one place up (step -1) or down (step 1),
+    // taking a backup first as a drop does.
+    void moveTopicBy(int step);
     void HTMLTextMouseDouble();
 
     // ---- Markup toolbar (editing/Form1MarkupToolbar.cpp)
@@ -415,6 +429,8 @@ public:
     void SelectLocalBtnClick();
     void AddFTPBtnClick();
     void FTPComboBoxClick();
+    // Takes the location in that row out of the list and of "ftpsites.txt".
+    void removeFtpSite(int row);
 
     // ---- Publication commands (app/Form1PublicationCommands.cpp)
     void MPNewClick();
@@ -544,6 +560,7 @@ private:
     bool PageEvent(QEvent* event);
     bool TopicsSplitEvent(QEvent* event);
     bool pageChangeRefused();
+    void writeFocusedField();
     // Headline list event cases (feed/Form1HeadlineList.cpp)
     bool QListBoxViewportEvent(QEvent* event);
     bool CoverEvent(QEvent* event);
@@ -574,12 +591,13 @@ private:
     // Topic list clean-up (capture/Form1TopicCleanup.cpp)
     // The ending the clean-ups share: write, read back, rebuild, first topic.
     void refreshAfterCleanup();
-    // Blanks a topic that ends its channel without being the feed's last item.
-    void blankTopic(const TXmlNodePtr& item);
     // Topic drag and drop event cases (editing/Form1TopicDragDrop.cpp)
     bool QListBoxDragEvent(QEvent* event);
     bool QListBoxDragKeyEvent(QEvent* event);
     void endTopicDrag();
+    // Moves topic source in front of topic before (the number of topics: to
+    // the end), with a backup first, and selects it; false when nothing moved.
+    bool moveTopicTo(int source, int before);
     // Markup toolbar (editing/Form1MarkupToolbar.cpp)
     bool MemoKeyEvent(QEvent* event);
     // Replaces the target memo's selection by the markup, as one undo step.
@@ -615,6 +633,8 @@ private:
     // After a store: the feed fetched back from its address and compared with
     // what was stored, then the hub told. Each failure adds a warning.
     void checkPublication(const QString& publishedFile, TPublishOutcome& outcome);
+    // The Delete key in the list of FTP locations removes the chosen one.
+    bool FTPSiteListEvent(QEvent* event);
     // Start-up (app/Form1Startup.cpp)
     bool WindowExposeEvent(QEvent* event);
     void scheduleStartup();

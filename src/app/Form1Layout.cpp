@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,8 +21,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -170,17 +173,22 @@ void TForm1::buildMenus() {
     ImageList = treeStatePictures();
 
     MProject = menuBar()->addMenu(QStringLiteral("&Publication"));
-    MPNew = MProject->addAction(QStringLiteral("Create New Publication"));
-    MPOpen = MProject->addAction(QStringLiteral("Open Existing Publication"));
-    MPSave = MProject->addAction(QStringLiteral("Save Publication As"));
-    MPCheck = MProject->addAction(QStringLiteral("Check Publication"));
+    MPNew = MProject->addAction(QStringLiteral("Create &New Publication"));
+    MPNew->setShortcut(QKeySequence::New);
+    MPOpen = MProject->addAction(QStringLiteral("&Open Existing Publication"));
+    MPOpen->setShortcut(QKeySequence::Open);
+    MPSave = MProject->addAction(QStringLiteral("Save Publication &As"));
+    MPSave->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    MPCheck = MProject->addAction(QStringLiteral("&Check Publication"));
     MProject->addSeparator();
-    MPDownload = MProject->addAction(QStringLiteral("Download Existing Publication"));
+    MPDownload = MProject->addAction(QStringLiteral("&Download Existing Publication"));
     MProject->addSeparator();
-    MClearTopics = MProject->addAction(QStringLiteral("Clear Topic List"));
+    MClearTopics = MProject->addAction(QStringLiteral("C&lear Topic List"));
     MProject->addSeparator();
-    MPExit = MProject->addAction(QStringLiteral("Exit Publication"));
+    MPExit = MProject->addAction(QStringLiteral("E&xit Publication"));
+    MPExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     MHelp = menuBar()->addAction(QStringLiteral("&Help"));
+    MHelp->setShortcut(QKeySequence(Qt::Key_F1));
 
     Page = new QTabWidget(this);
     setCentralWidget(Page);
@@ -192,6 +200,9 @@ void TForm1::buildMenus() {
     Page->addTab(TopicsPage, QStringLiteral("Topics"));
     Page->addTab(PublishPage, QStringLiteral("Publish"));
     Page->addTab(AboutPage, QStringLiteral("About"));
+    // The window opens with the focus on the pages' tabs: the arrows choose a
+    // page, Tab goes into it.
+    Page->tabBar()->setFocus();
 }
 
 void TForm1::buildFeedInfoPage() {
@@ -245,6 +256,13 @@ void TForm1::buildFeedInfoPage() {
     details->addRow(QStringLiteral("Language:"), LangBox);
     details->addRow(QStringLiteral("Docs:"), DocsEdit);
     details->addRow(QStringLiteral("Rating:"), RatingEdit);
+    // The category row's field and button were put in a row widget after the
+    // others were made; Tab follows the rows as they are shown.
+    const QList<QWidget*> detailsOrder{WebMasterEdit,   ManagingEditorEdit, CategoryEdit,
+                                       CategoryAttrBtn, CopyrightEdit,      LangBox,
+                                       DocsEdit,        RatingEdit};
+    for (qsizetype i = 1; i < detailsOrder.size(); ++i)
+        QWidget::setTabOrder(detailsOrder[i - 1], detailsOrder[i]);
 
     TimeTab = tab(FeedTabs, QStringLiteral("Date/Time"));
     DatePicker = datePicker(TimeTab);
@@ -297,8 +315,10 @@ void TForm1::buildFeedInfoPage() {
     ImageTitleEdit = textField(LogoTab);
     ImageSiteLinkEdit = textField(LogoTab);
     ImageLinkEdit = textField(LogoTab);
-    ImageWSpin = spinField(0, 144, LogoTab);
-    ImageHSpin = spinField(0, 400, LogoTab);
+    // Any number can be typed; leaving the field writes it held to the
+    // largest size a logo may have, and shows that.
+    ImageWSpin = spinField(0, std::numeric_limits<int>::max(), LogoTab);
+    ImageHSpin = spinField(0, std::numeric_limits<int>::max(), LogoTab);
     auto* logo = formOn(LogoTab);
     logo->addRow(QStringLiteral("Title:"), ImageTitleEdit);
     logo->addRow(QStringLiteral("Site Link:"), ImageSiteLinkEdit);
@@ -437,6 +457,16 @@ void TForm1::buildTopicsPage() {
     PMAddQA = PopMenu1->addAction(QStringLiteral("&Add Topic"));
     PMEdit = PopMenu1->addAction(QStringLiteral("&Edit"));
     PMRemove = PopMenu1->addAction(QStringLiteral("&Remove"));
+    PopMenu1->addSeparator();
+    PMMoveUp = PopMenu1->addAction(QStringLiteral("Move &Up"));
+    PMMoveDown = PopMenu1->addAction(QStringLiteral("Move &Down"));
+    // The tree holds the two moves as well, so their keys work wherever it has the focus.
+    for (QAction* move : {PMMoveUp, PMMoveDown}) {
+        move->setShortcutContext(Qt::WidgetShortcut);
+        QListBox->addAction(move);
+    }
+    PMMoveUp->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+    PMMoveDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
 
     // Right half: headline memo and synopsis caption on top while editing, the
     // synopsis memo below with the preview over it while viewing.
@@ -449,6 +479,8 @@ void TForm1::buildTopicsPage() {
     QMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QMemo->setFixedHeight(QMemo->fontMetrics().lineSpacing() * 3 + 20);
+    // Neither the headline nor the synopsis holds a tab character: Tab moves on.
+    QMemo->setTabChangesFocus(true);
     QMemo->hide();
     aColumn->addWidget(QMemo);
     SynopsisPanel = new TCaptionPanel(QStringLiteral("Enter or Edit Article Synopsis"), APanel);
@@ -458,6 +490,7 @@ void TForm1::buildTopicsPage() {
     AMemo = new QPlainTextEdit(APanel);
     AMemo->setReadOnly(true);
     AMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    AMemo->setTabChangesFocus(true);
     aCell->addWidget(AMemo, 0, 0);
     HTMLText = new THtmlView(APanel);
     aCell->addWidget(HTMLText, 0, 0);
@@ -533,6 +566,8 @@ void TForm1::buildTopicsPage() {
     NextBtn = button(QStringLiteral("&Next Topic"), SavePanel, QStringLiteral("Add Next Question"));
     CancelBtn->hide();
     SaveBtn->hide();
+    CancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    CancelShortcut->setEnabled(false);
     auto* saveRow = new QHBoxLayout(SavePanel);
     saveRow->setContentsMargins(0, 0, 0, 0);
     saveRow->addStretch(1);

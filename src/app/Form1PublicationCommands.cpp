@@ -37,6 +37,8 @@ void TForm1::wirePublicationCommands() {
 }
 
 void TForm1::MPNewClick() {
+    if (!settleEditing())
+        return;
     const std::optional<QString> chosen = dialogs().saveFile(newPublicationRequest(FeedFilePath));
     if (!chosen)
         return;
@@ -54,6 +56,8 @@ void TForm1::MPNewClick() {
 }
 
 void TForm1::MPOpenClick() {
+    if (!settleEditing())
+        return;
     const std::optional<QString> chosen =
         dialogs().openFile({QStringLiteral("Select Publication"), QStringLiteral("RSS (*.xml)"),
                             QFileInfo(FeedFilePath).absolutePath(), QString(), QString()});
@@ -88,6 +92,8 @@ void TForm1::MPOpenClick() {
 }
 
 void TForm1::MPSaveClick() {
+    if (!settleEditing())
+        return;
     const std::optional<QString> chosen = dialogs().saveFile(newPublicationRequest(FeedFilePath));
     if (!chosen)
         return;

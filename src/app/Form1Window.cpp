@@ -8,9 +8,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -54,6 +58,20 @@ void TForm1::wireWindow() {
     watchEvents(Page, &TForm1::PageEvent);
     watchEvents(BottomPanel, &TForm1::TopicsSplitEvent);
     watchEvents(TopicsSplit, &TForm1::TopicsSplitEvent);
+    // From any field, even one that takes Tab itself.
+    for (const auto& [keys, step] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}})
+        connectGuarded(new QShortcut(keys, this), &QShortcut::activated,
+                       [step](TForm1* form) { form->switchPage(step); });
+}
+
+void TForm1::switchPage(int step) {
+    if (pageChangeRefused())
+        return;
+    const int count = Page->count();
+    Page->setCurrentIndex((Page->currentIndex() + step + count) % count);
 }
 
 bool TForm1::PageTabsEvent(QEvent* event) {
@@ -92,10 +110,40 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
+    CanClose = settleEditing();
+}
+
+bool TForm1::settleEditing() {
     if (!InViewMode) {
-        dialogs_.showMessage(AppMessages::editModeExit());
-        CanClose = false;
+        switch (
+            dialogs_.askYesNoCancel(QStringLiteral("Quillo"), AppMessages::saveTopicQuestion())) {
+        case Dialogs::Answer::Yes:
+            SaveBtnClick();
+            break;
+        case Dialogs::Answer::No:
+            CancelBtnClick();
+            break;
+        case Dialogs::Answer::Cancel:
+            return false;
+        }
+        // Save keeps the editor open on a topic without a headline.
+        if (!InViewMode)
+            return false;
     }
+    writeFocusedField();
+    return true;
+}
+
+void TForm1::writeFocusedField() {
+    // The enclosure probe belongs to the topic editor, which is closed by now.
+    QObject* holder = focusHolder_;
+    if (!holder || holder == TopicEnclosure)
+        return;
+    QFocusEvent leave(QEvent::FocusOut, Qt::OtherFocusReason);
+    eventFilter(holder, &leave);
+    // The field keeps the focus, entered again with what it now holds.
+    QFocusEvent enter(QEvent::FocusIn, Qt::OtherFocusReason);
+    eventFilter(holder, &enter);
 }
 
 void TForm1::PageChanging(bool& AllowChange) {
@@ -138,5 +186,7 @@ void TForm1::BottomPanelResize() {
 }
 
 void TForm1::MHelpClick() {
-    dialogs_.openUrl(QUrl::fromLocalFile(manualFilePath()));
+    const QString manual = manualFilePath();
+    if (!dialogs_.openUrl(QUrl::fromLocalFile(manual)))
+        dialogs_.showMessage(AppMessages::noBrowserForHelp(QDir::toNativeSeparators(manual)));
 }

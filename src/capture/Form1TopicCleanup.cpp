@@ -38,11 +38,6 @@ void TForm1::ClearLastNode() {
     refreshAfterCleanup();
 }
 
-void TForm1::blankTopic(const TXmlNodePtr& item) {
-    blankItem(XMLObject.document(), item);
-    refreshAfterCleanup();
-}
-
 void TForm1::ClearBlankHeadlinesOnly() {
     removeBlankHeadlines(XMLObject.document());
     refreshAfterCleanup();

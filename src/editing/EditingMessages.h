@@ -15,7 +15,18 @@ inline QString permanentLinkCaption() {
     return QStringLiteral("Permanent Link");
 }
 inline QString permanentLinkQuestion() {
-    return QStringLiteral("Enter True is GUID is a reference URL, otherwise enter False.");
+    return QStringLiteral("Is this GUID the topic's permanent address?");
+}
+inline QString enclosureNotProbed(const QString& reason) {
+    return QStringLiteral("The enclosure's length and type were left as they were: %1.")
+        .arg(reason);
+}
+inline QString enclosureStatus(int status, const QString& phrase) {
+    return QStringLiteral("the server answered %1 %2").arg(status).arg(phrase).trimmed();
+}
+inline QString enclosureNotMedia(const QString& type) {
+    return type.isEmpty() ? QStringLiteral("the server named no media type")
+                          : QStringLiteral("\"%1\" is not a media type").arg(type);
 }
 inline QString channelNodeNotRemovable() {
     return QStringLiteral("This object cannot be removed. Click on the Publication menu to "

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include "editing/ChannelSchedule.h"
+#include "feed/Clock.h"
 #include "feed/FeedDate.h"
 #include "feed/FeedLookups.h"
 
@@ -64,14 +65,16 @@ void TForm1::DatePickerExit(QObject* Sender) {
 }
 
 void TForm1::SetTimeBtnClick() {
-    DatePicker->setDate(StartTime.date());
-    TimePicker->setTime(StartTime.time());
+    const QDateTime now = GetLocalTimeNUTC();
+    DatePicker->setDate(now.date());
+    TimePicker->setTime(now.time());
     SetChannelTime(DatePicker);
 }
 
 void TForm1::SetBuildTimeBtnClick() {
-    BuildDatePicker->setDate(StartTime.date());
-    BuildTimePicker->setTime(StartTime.time());
+    const QDateTime now = GetLocalTimeNUTC();
+    BuildDatePicker->setDate(now.date());
+    BuildTimePicker->setTime(now.time());
     SetChannelTime(BuildDatePicker);
 }
 

@@ -9,6 +9,7 @@
 #include "app/Dialogs.h"
 #include "editing/TopicMove.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,6 +26,8 @@ int indexAmongSiblings(QTreeWidget* tree, QTreeWidgetItem* node) {
 
 void TForm1::wireTopicDragDrop() {
     connectGuarded(HTMLText, &THtmlView::doubleClicked, &TForm1::HTMLTextMouseDouble);
+    connectGuarded(PMMoveUp, &QAction::triggered, [](TForm1* form) { form->moveTopicBy(-1); });
+    connectGuarded(PMMoveDown, &QAction::triggered, [](TForm1* form) { form->moveTopicBy(1); });
     watchEvents(QListBox->viewport(), &TForm1::QListBoxDragEvent);
     watchEvents(QListBox, &TForm1::QListBoxDragKeyEvent);
 }
@@ -52,9 +55,8 @@ bool TForm1::QListBoxDragEvent(QEvent* event) {
             (at - topicDragPress_).manhattanLength() >= QApplication::startDragDistance())
             topicDragRunning_ = true;
         if (topicDragRunning_) {
-            const bool dropsHere = QListBoxDragOver(QListBox) &&
-                                   QListBox->viewport()->rect().contains(at) &&
-                                   QListBox->itemAt(at);
+            const bool dropsHere =
+                QListBoxDragOver(QListBox) && QListBox->viewport()->rect().contains(at);
             QListBox->viewport()->setCursor(dropsHere ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
         }
         // While the button is held after a press on a node, the view must not
@@ -104,13 +106,18 @@ bool TForm1::QListBoxDragOver(QObject* Source) const {
 }
 
 void TForm1::QListBoxDragDrop(const QPoint& Position) {
-    QTreeWidgetItem* target =
-        QListBox->viewport()->rect().contains(Position) ? QListBox->itemAt(Position) : nullptr;
-    if (!target)
+    if (!QListBox->viewport()->rect().contains(Position))
         return;
     QTreeWidgetItem* dragged = LastCurrentNode;
     if (!dragged)
         return;
+    QTreeWidgetItem* target = QListBox->itemAt(Position);
+    // Below the last node is the place after the last topic.
+    if (!target) {
+        if (dragged->parent())
+            moveTopicTo(indexAmongSiblings(QListBox, dragged), dragged->parent()->childCount());
+        return;
+    }
     const int targetRow = absoluteIndexOf(target);
     if (target->parent() && target->parent() == dragged) {
         dialogs().showMessage(TopicMessages::cannotDragIntoItself());
@@ -121,17 +128,38 @@ void TForm1::QListBoxDragDrop(const QPoint& Position) {
 
     const int source = indexAmongSiblings(QListBox, dragged);
     const int before = target->parent() ? indexAmongSiblings(QListBox, target) : 0;
+    if (moveTopicTo(source, before))
+        selectNode(nodeAtAbsoluteIndex(targetRow));
+}
+
+bool TForm1::moveTopicTo(int source, int before) {
     const TXmlDocumentPtr& doc = XMLObject.document();
     // A node without an item of the channel behind it (items outside the
     // channel) cannot be moved; nothing is written then.
     if (!canMoveTopic(doc, source, before))
-        return;
+        return false;
     SaveXMLFile(BackupFilePath);
     moveTopic(doc, source, before);
     LoadQandAData();
     SaveXMLFile(FeedFilePath);
     ViewMode(true);
-    selectNode(nodeAtAbsoluteIndex(targetRow));
+    // The moved topic stays selected, wherever it went.
+    const int at = before > source ? before - 1 : before;
+    selectNode(nodeAtAbsoluteIndex(at + 1));
+    return true;
+}
+
+void TForm1::moveTopicBy(int step) {
+    QTreeWidgetItem* node = selectedNode();
+    if (!InViewMode || !node || !node->parent())
+        return;
+    const int source = indexAmongSiblings(QListBox, node);
+    const int target = source + step;
+    if (target < 0 || target >= node->parent()->childCount())
+        return;
+    // The rebuild takes the focus from the tree; the next move is made from it.
+    if (moveTopicTo(source, step < 0 ? target : target + 1))
+        QListBox->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::HTMLTextMouseDouble() {

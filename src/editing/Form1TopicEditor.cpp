@@ -7,6 +7,7 @@
 #include "editing/EditingMessages.h"
 #include "editing/SynopsisText.h"
 #include "editing/TopicItem.h"
+#include "feed/Clock.h"
 #include "feed/FeedLookups.h"
 
 #include <QAction>
@@ -15,10 +16,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
 #include <algorithm>
+
+namespace {
+
+// What a podcast or other enclosure may be; a page (text, a message, a
+// multipart answer) never is.
+bool isMediaType(const QString& contentType) {
+    const QString top = contentType.section(u'/', 0, 0).trimmed().toLower();
+    return top == u"audio" || top == u"video" || top == u"image" || top == u"application";
+}
+
+} // namespace
 
 void TForm1::wireTopicEditor() {
     watchEvents(TopicEnclosure, &TForm1::TopicEnclosureEvent);
@@ -32,6 +45,7 @@ void TForm1::wireTopicEditor() {
                    [](TForm1* form) { form->EditBtnClick(form->QListBox); });
     connectGuarded(SaveBtn, &QPushButton::clicked, &TForm1::SaveBtnClick);
     connectGuarded(CancelBtn, &QPushButton::clicked, &TForm1::CancelBtnClick);
+    connectGuarded(CancelShortcut, &QShortcut::activated, &TForm1::CancelBtnClick);
     connectGuarded(NextBtn, &QPushButton::clicked, &TForm1::NextBtnClick);
     connectGuarded(RemoveBtn, &QPushButton::clicked, &TForm1::RemoveBtnClick);
     connectGuarded(PMRemove, &QAction::triggered, &TForm1::RemoveBtnClick);
@@ -49,6 +63,7 @@ bool TForm1::TopicEnclosureEvent(QEvent* event) {
 
 void TForm1::ViewMode(bool Value) {
     InViewMode = Value;
+    CancelShortcut->setEnabled(!Value);
     LeftPanel->setVisible(Value);
     AMemo->setReadOnly(Value);
     HTMLText->setVisible(Value);
@@ -62,6 +77,9 @@ void TForm1::ViewMode(bool Value) {
     PositionInList(CurrentTopicIndex + 1);
     if (Value) {
         AddingTopic = false;
+        // The attribute answers belong to the topic they were given for.
+        TopicCategoryDomain.clear();
+        TopicGuidPermaLink.clear();
         QViewLabel->setText(QStringLiteral("Headlines"));
         AViewLabel->setText(QStringLiteral("Synopsis for selected Headline"));
         QListBox->show();
@@ -79,8 +97,7 @@ void TForm1::ViewMode(bool Value) {
 }
 
 void TForm1::AddBtnClick() {
-    TopicDatePicker->setDate(StartTime.date());
-    TopicTimePicker->setTime(StartTime.time());
+    SetTopicTimeBtnClick();
     AddingTopic = true;
     EditedPubDate.reset();
     SavedSynopsis = AMemo->toPlainText();
@@ -88,9 +105,14 @@ void TForm1::AddBtnClick() {
     if (CurrentNodeData == ChannelNodeData)
         CurrentTopicIndex = -1;
     ++CurrentTopicIndex;
-    // Readers take the guid as the item's identity: a new topic never
-    // inherits the last one's.
-    TopicGUID->clear();
+    // A new topic copies nothing: a link, enclosure or guid taken over from
+    // the last one would silently name the same thing twice.
+    for (QLineEdit* field : {TopicLink, TopicAuthor, TopicEnclosure, TopicComments, TopicSource,
+                             TopicCategory, TopicGUID})
+        field->clear();
+    TopicCategoryDomain.clear();
+    TopicGuidPermaLink.clear();
+    ShowEnclosureFields(false);
     ViewMode(false);
 }
 
@@ -220,14 +242,6 @@ void TForm1::RemoveBtnClick() {
     const TXmlNodePtr item = items.item(nodeData(node));
     if (!item)
         return;
-    // The feed keeps its last topic: it is blanked instead.
-    if (!item->nextSibling()) {
-        if (item == items.item(items.length() - 1))
-            ClearLastNode();
-        else
-            blankTopic(item);
-        return;
-    }
     item->parentNode()->removeChild(item);
     LoadQandAData();
     SaveXMLFile(FeedFilePath);
@@ -239,8 +253,9 @@ void TForm1::RemoveBtnClick() {
 void TForm1::SetTopicTimeBtnClick() {
     // Asked for, so written even where the pickers showed that time already.
     EditedPubDate.reset();
-    TopicDatePicker->setDate(StartTime.date());
-    TopicTimePicker->setTime(StartTime.time());
+    const QDateTime now = GetLocalTimeNUTC();
+    TopicDatePicker->setDate(now.date());
+    TopicTimePicker->setTime(now.time());
 }
 
 void TForm1::TopicEnclosureExit() {
@@ -253,6 +268,19 @@ void TForm1::TopicEnclosureBtnClick() {
     // The header tells type and length; the episode itself is not fetched.
     HttpEnclosure.HeaderOnly = true;
     HttpEnclosure.Get();
+    // An error page has a length and a type too: only a media file's are taken.
+    QString refusal;
+    if (HttpEnclosure.ErrorCode() != 0)
+        refusal = HttpEnclosure.ReasonPhrase();
+    else if (HttpEnclosure.StatusCode() < 200 || HttpEnclosure.StatusCode() > 299)
+        refusal = EditingMessages::enclosureStatus(HttpEnclosure.StatusCode(),
+                                                   HttpEnclosure.ReasonPhrase());
+    else if (!isMediaType(HttpEnclosure.ContentType()))
+        refusal = EditingMessages::enclosureNotMedia(HttpEnclosure.ContentType());
+    if (!refusal.isEmpty()) {
+        dialogs().showMessage(EditingMessages::enclosureNotProbed(refusal));
+        return;
+    }
     EnclosureType->setText(HttpEnclosure.ContentType());
     // An enclosure's length is a size: 0 when the server announces none.
     EnclosureLength->setText(QString::number(std::max<qint64>(0, HttpEnclosure.ContentLength())));
@@ -277,10 +305,10 @@ void TForm1::TopicCategoryBtnClick() {
 }
 
 void TForm1::TopicGUIDBtnClick() {
-    if (const std::optional<QString> permaLink =
-            dialogs().prompt(EditingMessages::permanentLinkCaption(),
-                             EditingMessages::permanentLinkQuestion(), TopicGuidPermaLink))
-        TopicGuidPermaLink = *permaLink;
+    TopicGuidPermaLink = dialogs().askYesNo(EditingMessages::permanentLinkCaption(),
+                                            EditingMessages::permanentLinkQuestion())
+                             ? QStringLiteral("true")
+                             : QStringLiteral("false");
 }
 
 QTreeWidgetItem* TForm1::nodeAtAbsoluteIndex(int index) const {

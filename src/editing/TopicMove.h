@@ -14,7 +14,8 @@ inline QString cannotDragIntoItself() {
 } // namespace TopicMessages
 
 // True when the document's first channel has item number source and item
-// number before, so that moveTopic will change it.
+// number before, so that moveTopic will change it. before may also be the
+// number of items: the place after the last one.
 bool canMoveTopic(const TXmlDocumentPtr& doc, long source, long before);
 
 // Puts a deep copy of item number source in front of item number before and

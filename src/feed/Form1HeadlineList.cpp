@@ -184,6 +184,9 @@ void TForm1::LoadQandAData() {
         TTLSpin->setValue(decimalOrZero(textOf(channelField(channel, u"ttl"))));
 
         // Only what the feed names is checked; a value that names no entry is skipped.
+        for (QListWidget* list : {HoursCheckListBox, DaysCheckListBox})
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setCheckState(Qt::Unchecked);
         if (TXmlNodePtr skipHours = channelField(channel, u"skipHours")) {
             const TXmlNodeList hours = selectNodesOf(skipHours, u"hour");
             for (const TXmlNodePtr& hour : hours.nodes()) {

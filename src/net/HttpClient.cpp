@@ -174,9 +174,7 @@ void THttpClient::handlerFailed(std::exception_ptr failure) {
         failure_ = failure;
     if (readyPosted_)
         return;
-    fail(sockConnectionAborted,
-         netmsg::withErrorNumber(TAsyncSocket::errorDescription(sockConnectionAborted),
-                                 sockConnectionAborted));
+    fail(sockConnectionAborted, TAsyncSocket::errorDescription(sockConnectionAborted));
     aborted_ = true;
     takingLines_ = false;
     relocationPending_ = false;
@@ -342,11 +340,9 @@ void THttpClient::dnsLookupDone(int error) {
     const int refused = socket_->connectTo(socket_->dnsResult(), target_.port, LocalAddr);
     if (refused != 0) {
         statusCode_ = 404;
-        fail(refused,
-             socket_->tlsFailure().isEmpty()
-                 ? msg(netmsg::kCantConnect) +
-                       netmsg::withErrorNumber(TAsyncSocket::errorDescription(refused), refused)
-                 : msg(netmsg::kCantConnect) + socket_->tlsFailure());
+        fail(refused, socket_->tlsFailure().isEmpty()
+                          ? msg(netmsg::kCantConnect) + TAsyncSocket::errorDescription(refused)
+                          : msg(netmsg::kCantConnect) + socket_->tlsFailure());
         retireSocket();
         sessionClosed(refused);
     }
@@ -357,7 +353,7 @@ void THttpClient::sessionConnected(int error) {
         statusCode_ = 404;
         fail(error, socket_ && !socket_->tlsFailure().isEmpty()
                         ? msg(netmsg::kCantConnect) + socket_->tlsFailure()
-                        : netmsg::withErrorNumber(TAsyncSocket::errorDescription(error), error));
+                        : TAsyncSocket::errorDescription(error));
         retireSocket();
         sessionClosed(error);
         return;
@@ -846,7 +842,7 @@ void THttpClient::sessionClosed(int error) {
     closed_ = true;
     timeout_.stop();
     if (error != 0) {
-        fail(error, netmsg::withErrorNumber(TAsyncSocket::errorDescription(error), error));
+        fail(error, TAsyncSocket::errorDescription(error));
         if (OnSocketError)
             OnSocketError(this, error);
     }

@@ -35,11 +35,6 @@ inline QString bodyTooLarge(qint64 limit) {
     return QStringLiteral("the document is larger than %1").arg(size);
 }
 
-// A socket error's description followed by its number: "Connection refused (Error #10061)".
-inline QString withErrorNumber(const QString& description, int error) {
-    return QStringLiteral("%1 (Error #%2)").arg(description).arg(error);
-}
-
 // Descriptions of the socket error numbers (TSocketError) and of the client's own (THttpError).
 struct SocketErrorText {
     int error;

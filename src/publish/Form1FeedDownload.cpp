@@ -48,6 +48,8 @@ void TForm1::MPDownloadClick() {
     // address of the running one could change under its handlers.
     if (HttpFile.State() != httpReady)
         HttpFile.Get();
+    if (!settleEditing())
+        return;
     TIniFile settings(settingsFilePath(ProgramDirectory));
     const std::optional<QString> url = dialogs().prompt(
         QStringLiteral("Download RSS file"),

@@ -21,8 +21,11 @@
 #include "xml/XmlSecureStore.h"
 #include "xml/XmlWebExchange.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,6 +97,29 @@ void TForm1::wirePublisher() {
     connectGuarded(AddFTPBtn, &QToolButton::clicked, &TForm1::AddFTPBtnClick);
     // activated: a location picked from the list, not text typed into the box.
     connectGuarded(FTPComboBox, &QComboBox::activated, &TForm1::FTPComboBoxClick);
+    watchEvents(FTPComboBox->view(), &TForm1::FTPSiteListEvent);
+}
+
+bool TForm1::FTPSiteListEvent(QEvent* event) {
+    if (event->type() != QEvent::KeyPress ||
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
+        return false;
+    guarded([this] { removeFtpSite(FTPComboBox->view()->currentIndex().row()); });
+    return true;
+}
+
+void TForm1::removeFtpSite(int row) {
+    if (row < 0 || row >= FTPComboBox->count())
+        return;
+    QStringList sites = itemsOf(FTPComboBox);
+    const QString removed = sites.takeAt(row);
+    // The list shrinks only once "ftpsites.txt" has lost the location too.
+    writeFtpSites(ProgramDirectory, sites);
+    const QString shown = FTPComboBox->currentText();
+    FTPComboBox->removeItem(row);
+    FTPComboBox->setEditText(shown == removed ? QString() : shown);
+    if (FTPRadio->isChecked())
+        LocalLabel->setText(FTPComboBox->currentText());
 }
 
 void TForm1::PublishBtnClick() {
@@ -161,6 +187,12 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         stop(PublishMessages::missingFileName());
         return;
     }
+    // A folder in the name would put the file outside the chosen place.
+    if (fileName.contains(u'/') || fileName.contains(u'\\') ||
+        fileName.contains(QLatin1String(".."))) {
+        stop(PublishMessages::fileNameWithFolder());
+        return;
+    }
 
     // The copy readers get keeps the newest topics only; the feed file keeps all.
     std::optional<QTemporaryDir> copyDir;
@@ -203,8 +235,12 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
             copy.saveToSource(QFile::encodeName(outcome.Destination).toStdString());
         outcome.Result = TPublishResult::Published;
         checkPublication(publishedFile, outcome);
-        if (!UnattendedRun && !outcome.Notes.isEmpty())
-            dialogs().showMessage(outcome.Notes.join(u'\n'));
+        if (!UnattendedRun) {
+            QStringList shown{
+                PublishMessages::publishedTo(QDir::toNativeSeparators(outcome.Destination))};
+            shown += outcome.Notes;
+            dialogs().showMessage(shown.join(u'\n'));
+        }
         return;
     }
 
@@ -250,12 +286,12 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
             .writeString(SettingsKeys::PublishedSection, publishedKeyName, fingerprint);
         checkPublication(publishedFile, outcome);
     }
-    QString message =
-        store.stored ? PublishMessages::published() : PublishMessages::unableToPublish();
+    QString message = store.stored ? PublishMessages::publishedTo(outcome.Destination)
+                                   : PublishMessages::unableToPublish();
     // A failure says what failed on a second line.
     if (!store.detail.empty())
         outcome.Lines.prepend(QString::fromStdString(store.detail));
-    outcome.Lines.prepend(message);
+    outcome.Lines.prepend(store.stored ? PublishMessages::published() : message);
     if (!store.detail.empty())
         message += u'\n' + QString::fromStdString(store.detail);
     for (const QString& note : outcome.Notes)

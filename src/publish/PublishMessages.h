@@ -16,6 +16,13 @@ inline QString missingLocalDirectory() {
 inline QString published() {
     return QStringLiteral("Your Feed has been published.");
 }
+inline QString publishedTo(const QString& place) {
+    return QStringLiteral("Your Feed has been published to %1.").arg(place);
+}
+inline QString fileNameWithFolder() {
+    return QStringLiteral("The \"Name of RSS File\" must be a file name alone, without \"/\" "
+                          "or \"..\": the file is published in the chosen place.");
+}
 // Two blanks after the first full stop.
 inline QString unableToPublish() {
     return QStringLiteral("Unable to publish Feed.  Check FTP settings.");

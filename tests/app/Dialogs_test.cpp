@@ -74,3 +74,79 @@ TEST(QtDialogsFindings, TheKeyboardAloneChoosesOrCloses) {
         EXPECT_EQ(list.shownRows, 3);
     }
 }
+
+namespace {
+
+// Runs ask once the question is up, pressing key in it; the dialog is closed
+// in any case so the test never hangs.
+template <typename Ask> auto answerWith(int key, Ask ask) {
+    QTimer::singleShot(0, [key] {
+        QWidget* modal = nullptr;
+        if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()); }))
+            return;
+        QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal,
+                        static_cast<Qt::Key>(key));
+        if (modal->isVisible())
+            QTimer::singleShot(0, modal, [modal] { static_cast<QDialog*>(modal)->done(-1); });
+    });
+    return ask();
+}
+
+} // namespace
+
+// Enter pressed out of habit never does what a warning asks about.
+TEST(QtDialogsQuestions, EnterAnswersNoToAWarningAndYesToSaveTheTopic) {
+    QtDialogs dialogs;
+    EXPECT_FALSE(answerWith(Qt::Key_Return, [&] {
+        return dialogs.askYesNo(QStringLiteral("Check Publication"),
+                                QStringLiteral("Publish anyway?"));
+    }));
+    EXPECT_EQ(answerWith(Qt::Key_Return,
+                         [&] {
+                             return dialogs.askYesNoCancel(QStringLiteral("Quillo"),
+                                                           QStringLiteral("Save the topic?"));
+                         }),
+              Dialogs::Answer::Yes);
+    EXPECT_EQ(answerWith(Qt::Key_Escape,
+                         [&] {
+                             return dialogs.askYesNoCancel(QStringLiteral("Quillo"),
+                                                           QStringLiteral("Save the topic?"));
+                         }),
+              Dialogs::Answer::Cancel);
+}
+
+TEST(QtDialogsFindings, ALongMessageWrapsInTheWidthLeftAndIsWholeInItsTooltip) {
+    const QString longMessage =
+        QStringLiteral("the guid \"b-1\" is taken as a permalink but is not an absolute URL: "
+                       "write the item's full address, or add isPermaLink=\"false\" to say "
+                       "that it is an identifier and nothing more");
+    QtDialogs dialogs;
+    int usedWidth = 0, viewportWidth = 0, messageWidth = 0, lineHeight = 0, rowHeight = 0;
+    QString tip;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = nullptr;
+        if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()); }))
+            return;
+        if (auto* list = modal->findChild<QTreeWidget*>()) {
+            for (int c = 0; c < list->columnCount(); ++c)
+                usedWidth += list->columnWidth(c);
+            viewportWidth = list->viewport()->width();
+            messageWidth = list->columnWidth(2);
+            QTreeWidgetItem* row = list->topLevelItem(0);
+            lineHeight = list->fontMetrics().height();
+            // The rows take their heights once the dialog is laid out.
+            QTest::qWaitFor(
+                [&] { return list->visualItemRect(row).height() > lineHeight * 3 / 2; });
+            rowHeight = list->visualItemRect(row).height();
+            tip = row->toolTip(2);
+        }
+        static_cast<QDialog*>(modal)->done(-1);
+    });
+    dialogs.chooseFinding(
+        QStringLiteral("Check Publication"),
+        {{QStringLiteral("error"), QStringLiteral("item 2 \"B\" guid"), longMessage}});
+    EXPECT_LE(usedWidth, viewportWidth) << "no column reaches past the list";
+    EXPECT_GT(messageWidth, viewportWidth / 2);
+    EXPECT_GT(rowHeight, lineHeight * 3 / 2) << "the message wraps onto more lines";
+    EXPECT_EQ(tip, longMessage);
+}

@@ -277,17 +277,29 @@ TEST_F(FormPublicationCommandsTest, SaveAsUnderANameThatCannotBeWrittenStaysOnTh
     EXPECT_EQ(form->FileNameField->text(), "published.xml");
 }
 
-TEST_F(FormPublicationCommandsTest, ExitIsRefusedWhileEditingAndClosesWhileViewing) {
+TEST_F(FormPublicationCommandsTest, SwitchingFeedsWhileEditingAsksFirst) {
     form->AddBtnClick();
-    ASSERT_FALSE(form->InViewMode);
+    form->QMemo->setPlainText(QStringLiteral("Half done"));
+    // Cancel: nothing is asked for next and the topic stays open.
+    dialogs.yesNoCancelAnswers = {Dialogs::Answer::Cancel, Dialogs::Answer::Cancel};
     form->MPExit->trigger();
+    form->MPNew->trigger();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(dialogs.messages,
-              QStringList{"You are currently in Edit mode, please Save or Cancel your current "
-                          "changes before exiting."});
+    EXPECT_FALSE(form->InViewMode);
+    EXPECT_EQ(dialogs.messages, (QStringList{"Save the topic?", "Save the topic?"}));
+    EXPECT_TRUE(dialogs.fileRequests.isEmpty());
 
-    form->CancelBtnClick();
+    // No: the topic is dropped before the other feed is opened, so Save
+    // cannot write it there.
+    const QString before = form->FeedFilePath;
+    dialogs.yesNoCancelAnswers = {Dialogs::Answer::No};
+    dialogs.fileAnswers = {homePath("other.xml")};
+    form->MPNew->trigger();
+    EXPECT_TRUE(form->InViewMode);
+    EXPECT_EQ(form->FeedFilePath, homePath("other.xml"));
+    EXPECT_FALSE(readFile(before).contains("Half done"));
+    EXPECT_FALSE(readFile(homePath("other.xml")).contains("Half done"));
+
     form->MPExit->trigger();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(dialogs.messages.size(), 1);
 }

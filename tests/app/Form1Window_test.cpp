@@ -5,12 +5,14 @@
 #include "app/ErrorGuard.h"
 
 #include <QAbstractItemDelegate>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -45,19 +47,50 @@ const QString editPageMessage = QStringLiteral(
 
 class FormWindowTest : public FormFixture {};
 
-TEST_F(FormWindowTest, CloseIsRefusedWhileEditing) {
-    start();
-    form->InViewMode = false;
-    EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(dialogs.messages,
-              QStringList{QStringLiteral("You are currently in Edit mode, please Save or Cancel "
-                                         "your current changes before exiting.")});
+TEST_F(FormWindowTest, ClosingWhileEditingAsksWhetherToSaveTheTopic) {
+    using A = Dialogs::Answer;
+    const struct {
+        const char* what;
+        A answer;
+        bool closes;
+        bool stored;
+    } cases[] = {
+        {"Cancel stays in the editor", A::Cancel, false, false},
+        {"No drops the topic", A::No, true, false},
+        {"Yes saves it", A::Yes, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        form->Page->setCurrentWidget(form->TopicsPage);
+        QTest::mouseClick(form->AddBtn, Qt::LeftButton);
+        QTest::keyClicks(form->QMemo, QStringLiteral("Unsaved words"));
+        dialogs.messages.clear();
+        dialogs.yesNoCancelAnswers = {c.answer};
+        EXPECT_EQ(form->close(), c.closes);
+        EXPECT_EQ(dialogs.messages, QStringList{"Save the topic?"});
+        EXPECT_EQ(form->InViewMode, c.closes);
+        EXPECT_EQ(readFile(form->FeedFilePath).contains("Unsaved words"), c.stored);
+        form.reset();
+    }
+}
 
-    form->InViewMode = true;
-    EXPECT_TRUE(form->close());
+TEST_F(FormWindowTest, ClosingWritesTheChannelFieldBeingTyped) {
+    start();
+    form->activateWindow();
+    QApplication::processEvents();
+    // The window opens with the focus on the page tabs; Tab goes on to the
+    // Feed Info tabs, then into the title.
+    ASSERT_EQ(QApplication::focusWidget(), form->Page->tabBar());
+    QTest::keyClick(form->Page->tabBar(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->FeedTabs->tabBar());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->TitleEdit);
+    form->TitleEdit->selectAll();
+    QTest::keyClicks(form->TitleEdit, QStringLiteral("Typed and not left"));
+    QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(readFile(form->FeedFilePath).contains("<title>Typed and not left</title>"));
 }
 
 TEST_F(FormWindowTest, PageChangeIsRefusedWhileEditingAndTopicsStaysActive) {
@@ -227,4 +260,78 @@ TEST(ErrorGuardTest, FailuresAreShownWithAFullStopAndStopOnlyTheHandler) {
     EXPECT_EQ(dialogs.messages, (QStringList{QStringLiteral("Cannot open file /x/news.bak."),
                                              QStringLiteral("HTTP component is busy."),
                                              QStringLiteral("XML document error 8.")}));
+}
+
+TEST_F(FormWindowTest, HelpWithoutABrowserSaysWhereTheManualIs) {
+    start();
+    dialogs.urlsOpen = false;
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    ASSERT_EQ(dialogs.openedUrls.size(), 1);
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"No program to show the manual could be started. The manual is " +
+                          dialogs.openedUrls.constFirst().toLocalFile()});
+}
+
+TEST_F(FormWindowTest, EveryMenuCommandHasAnAccessKeyAndTheUsualOnesTheirShortcuts) {
+    start();
+    for (QAction* command : form->MProject->actions())
+        if (!command->isSeparator())
+            EXPECT_TRUE(command->text().contains(u'&')) << command->text().toStdString();
+    for (QAction* command : form->PopMenu1->actions())
+        if (!command->isSeparator())
+            EXPECT_TRUE(command->text().contains(u'&')) << command->text().toStdString();
+    const struct {
+        QAction* command;
+        QKeySequence keys;
+    } shortcuts[] = {
+        {form->MPNew, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {form->MPOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {form->MPSave, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {form->MPExit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {form->MHelp, QKeySequence(Qt::Key_F1)},
+        {form->PMMoveUp, QKeySequence(Qt::ALT | Qt::Key_Up)},
+        {form->PMMoveDown, QKeySequence(Qt::ALT | Qt::Key_Down)},
+    };
+    for (const auto& s : shortcuts)
+        EXPECT_EQ(s.command->shortcut(), s.keys) << s.command->text().toStdString();
+}
+
+TEST_F(FormWindowTest, CtrlTabSwitchesPagesFromAFieldThatTakesTab) {
+    start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->setActivePage(form->AboutPage);
+    form->AboutMemo->setFocus();
+    QTest::keyClick(form->AboutMemo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(form->Page->currentWidget(), form->ChannelPage);
+    form->TitleEdit->setFocus();
+    QTest::keyClick(form->TitleEdit, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->Page->currentWidget(), form->AboutPage);
+    EXPECT_TRUE(form->AboutMemo->toPlainText().indexOf(u'\t') < 0);
+}
+
+TEST_F(FormWindowTest, TheDetailsTabIsWalkedInTheOrderItShowsItsFields) {
+    start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->FeedTabs->setCurrentWidget(form->DetailsTab);
+    form->WebMasterEdit->setFocus();
+    QList<QWidget*> walked{QApplication::focusWidget()};
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget();
+    }
+    // The language box takes the focus in its line edit.
+    if (walked.size() > 5 && walked[5] && walked[5]->parentWidget() == form->LangBox)
+        walked[5] = form->LangBox;
+    EXPECT_EQ(walked,
+              (QList<QWidget*>{form->WebMasterEdit, form->ManagingEditorEdit, form->CategoryEdit,
+                               form->CategoryAttrBtn, form->CopyrightEdit, form->LangBox,
+                               form->DocsEdit, form->RatingEdit}));
+}
+
+TEST_F(FormWindowTest, AFailureIsShownAsAnError) {
+    start();
+    form->guarded([] { throw std::runtime_error("Cannot create file x"); });
+    EXPECT_EQ(dialogs.errors, QStringList{"Cannot create file x."});
 }

@@ -109,13 +109,55 @@ TEST_F(Form1ChannelScheduleTest, ATimeToLiveOfZeroWithoutOneWritesNothing) {
     EXPECT_FALSE(QFile::exists(feedPath()));
 }
 
-TEST_F(Form1ChannelScheduleTest, SetCurrentWritesTheStartTime) {
+TEST_F(Form1ChannelScheduleTest, SetCurrentWritesThePresentTime) {
     startOn("news.xml", feed("Feed", item));
     showPage(form->ChannelPage, form->TimeTab);
     form->BuildDatePicker->setDate(QDate(2001, 2, 3));
     click(form->SetBuildTimeBtn);
     EXPECT_EQ(form->BuildDatePicker->date(), QDate(2026, 3, 14));
     EXPECT_EQ(channelIn(feedPath()), stamps + itemMarkup);
+
+    // Later in the session, "Set Current" is later too.
+    const QDateTime later(QDate(2026, 3, 15), QTime(8, 0, 30), Qt::UTC);
+    setClocks([later] { return later; }, [later] { return later; });
+    click(form->SetTimeBtn);
+    EXPECT_NE(channelIn(feedPath()).find("<pubDate>Sun, 15 Mar 2026 08:00:30 +0000</pubDate>"),
+              std::string::npos)
+        << channelIn(feedPath());
+}
+
+TEST_F(Form1ChannelScheduleTest, ALogoWidthTypedOverTheLimitIsHeldToIt) {
+    startOn("news.xml", feed("Feed", item, "<image><url>u</url></image>"));
+    showPage(form->ChannelPage, form->LogoTab);
+    enter(form->ImageWSpin);
+    selectAll();
+    type("200");
+    EXPECT_EQ(form->ImageWSpin->cleanText(), QStringLiteral("200"));
+    enter(form->ImageHSpin);
+    EXPECT_NE(channelIn(feedPath()).find("<width>144</width>"), std::string::npos)
+        << channelIn(feedPath());
+    EXPECT_EQ(form->ImageWSpin->value(), 144);
+}
+
+TEST_F(Form1ChannelScheduleTest, UndoShowsTheSkipListsOfTheFeedItGoesBackTo) {
+    startOn("news.xml", feed("Feed", item));
+    form->SaveXMLFile(form->BackupFilePath);
+    showPage(form->ChannelPage, form->TimeTab);
+    enter(form->HoursCheckListBox);
+    check(form->HoursCheckListBox, {"3"}, true);
+    enter(form->DaysCheckListBox);
+    check(form->DaysCheckListBox, {"Monday"}, true);
+    enter(form->TTLSpin);
+    ASSERT_NE(channelIn(feedPath()).find("<day>Monday</day>"), std::string::npos);
+    form->UndoBtnClick();
+    EXPECT_EQ(form->HoursCheckListBox->item(3)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form->DaysCheckListBox->item(0)->checkState(), Qt::Unchecked);
+    // Leaving the lists writes back what the feed holds, not the old checks.
+    enter(form->HoursCheckListBox);
+    enter(form->DaysCheckListBox);
+    enter(form->TTLSpin);
+    EXPECT_EQ(channelIn(feedPath()).find("<hour>"), std::string::npos) << channelIn(feedPath());
+    EXPECT_EQ(channelIn(feedPath()).find("<day>"), std::string::npos) << channelIn(feedPath());
 }
 
 TEST_F(Form1ChannelScheduleTest, UndoAfterAChannelChangeRestoresTheLastTopicChange) {

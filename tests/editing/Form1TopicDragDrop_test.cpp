@@ -188,18 +188,21 @@ TEST_F(FormTopicDragDropTest, MovingTheMouseWithTheButtonHeldDoesNotSelectOtherT
     EXPECT_FALSE(QFile::exists(backupPath));
 }
 
-TEST_F(FormTopicDragDropTest, ReleasingOverEmptySpaceMovesNothing) {
+TEST_F(FormTopicDragDropTest, ReleasingBelowTheLastTopicPutsTheTopicLast) {
     startOn(fourTopics);
-    const QByteArray before = readFile(feedPath);
+    form->SaveXMLFile(homePath(QStringLiteral("unchanged.xml")));
+    const QByteArray unchanged = readFile(homePath(QStringLiteral("unchanged.xml")));
     const QPoint start = form->QListBox->visualItemRect(node("B")).center();
     const QPoint empty(start.x(), form->QListBox->viewport()->height() - 2);
     ASSERT_EQ(form->QListBox->itemAt(empty), nullptr);
     mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, empty, Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(headlines(), (QStringList{"A", "B", "C", "D"}));
-    EXPECT_EQ(readFile(feedPath), before);
-    EXPECT_FALSE(QFile::exists(backupPath));
+    EXPECT_EQ(headlines(), (QStringList{"A", "C", "D", "B"}));
+    EXPECT_EQ(selectedCaption(), QStringLiteral("B"));
+    EXPECT_EQ(readFile(backupPath), unchanged);
+    const QByteArray written = readFile(feedPath);
+    EXPECT_GT(written.indexOf("<title>B</title>"), written.indexOf("<title>D</title>"));
 }
 
 TEST_F(FormTopicDragDropTest, OnlyTheTreeItselfIsASourceOfDrops) {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <functional>
@@ -185,7 +186,7 @@ TEST_F(Form1TopicEditorTest, SavingAnEditKeepsWhatTheEditorDoesNotShow) {
               std::string::npos);
 }
 
-TEST_F(Form1TopicEditorTest, AddStartsWithAnEmptyGuidAndKeepsTheOtherFields) {
+TEST_F(Form1TopicEditorTest, AddStartsWithAnEmptyGuidAndNoOtherFieldOfTheLastTopic) {
     startOnTopics(topic("A") + "<item><title>G</title><link>l</link><author>au</author>"
                                "<guid isPermaLink=\"true\">http://g/</guid></item>");
     selectTopic(1);
@@ -193,7 +194,7 @@ TEST_F(Form1TopicEditorTest, AddStartsWithAnEmptyGuidAndKeepsTheOtherFields) {
     click(form->CancelBtn);
     click(form->AddBtn);
     EXPECT_EQ(form->TopicGUID->text(), QString());
-    EXPECT_EQ(form->TopicAuthor->text(), QStringLiteral("au"));
+    EXPECT_EQ(form->TopicAuthor->text(), QString());
     type("H");
     click(form->NextBtn);
     type("I");
@@ -202,7 +203,7 @@ TEST_F(Form1TopicEditorTest, AddStartsWithAnEmptyGuidAndKeepsTheOtherFields) {
         EXPECT_EQ(itemIn(feedPath(), i).find("<guid"), std::string::npos) << i;
 }
 
-TEST_F(Form1TopicEditorTest, RemoveTakesTheTopicOrBlanksTheLastOne) {
+TEST_F(Form1TopicEditorTest, RemoveTakesTheTopicWhateverItsPlace) {
     const struct {
         const char* what;
         int selected;
@@ -210,7 +211,7 @@ TEST_F(Form1TopicEditorTest, RemoveTakesTheTopicOrBlanksTheLastOne) {
         std::string message;
     } cases[] = {
         {"a middle topic", 1, {"A", "C"}, ""},
-        {"the last topic is blanked", 2, {"A", "B", ""}, ""},
+        {"the last topic", 2, {"A", "B"}, ""},
         {"the channel node",
          -1,
          {"A", "B", "C"},
@@ -237,6 +238,47 @@ TEST_F(Form1TopicEditorTest, RemoveTakesTheTopicOrBlanksTheLastOne) {
     }
 }
 
+TEST_F(Form1TopicEditorTest, RemovingTheOnlyTopicLeavesNoEmptyItem) {
+    startOnTopics(topic("Only"));
+    selectTopic(0);
+    click(form->RemoveBtn);
+    EXPECT_EQ(headlines(), QStringList{});
+    EXPECT_FALSE(readFile(feedPath()).contains("<item"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(Form1TopicEditorTest, AddStartsEmptyAtThePresentTime) {
+    startOnTopics("<item><title>Old</title><link>http://l/</link><author>au</author>"
+                  "<enclosure url=\"http://e/x.mp3\" length=\"9\" type=\"audio/mpeg\"/>"
+                  "<comments>c</comments><source>s</source><category>k</category></item>");
+    selectTopic(0);
+    click(form->EditBtn);
+    click(form->CancelBtn);
+    const QDateTime later(QDate(2026, 3, 14), QTime(17, 5, 9), Qt::UTC);
+    setClocks([later] { return later; }, [later] { return later; });
+    click(form->AddBtn);
+    for (QLineEdit* field :
+         {form->TopicLink, form->TopicAuthor, form->TopicEnclosure, form->TopicComments,
+          form->TopicSource, form->TopicCategory, form->TopicGUID})
+        EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
+    EXPECT_TRUE(form->EnclosureLength->isHidden());
+    EXPECT_EQ(form->TopicTimePicker->time(), later.time());
+    type("New");
+    click(form->SaveBtn);
+    const std::string written = itemIn(feedPath(), 1);
+    for (const char* copied : {"http://l/", "au", "enclosure", "<comments", "<source", "<category"})
+        EXPECT_EQ(written.find(copied), std::string::npos) << copied << " in " << written;
+    EXPECT_NE(written.find("<pubDate>Sat, 14 Mar 2026 17:05:09 +0000</pubDate>"), std::string::npos)
+        << written;
+
+    // "Current" is the present time too, not the time the window opened.
+    const QDateTime evening(QDate(2026, 3, 14), QTime(21, 0, 1), Qt::UTC);
+    setClocks([evening] { return evening; }, [evening] { return evening; });
+    click(form->AddBtn);
+    click(form->SetTopicTimeBtn);
+    EXPECT_EQ(form->TopicTimePicker->time(), evening.time());
+}
+
 TEST_F(Form1TopicEditorTest, UndoAfterSaveBringsBackTheTopicAsItWas) {
     startOnTopics(three);
     selectTopic(0);
@@ -250,14 +292,16 @@ TEST_F(Form1TopicEditorTest, UndoAfterSaveBringsBackTheTopicAsItWas) {
     EXPECT_EQ(headlines(), (QStringList{"A", "B", "C"}));
 }
 
-TEST_F(Form1TopicEditorTest, ThePromptsEditTheAttributeValues) {
+TEST_F(Form1TopicEditorTest, ThePromptsEditTheAttributeValuesOfTheirTopicAlone) {
     startOnTopics(three);
     selectTopic(0);
     click(form->AddBtn);
-    dialogs.promptAnswers = {QStringLiteral("http://cats/"), QStringLiteral("false")};
+    dialogs.promptAnswers = {QStringLiteral("http://cats/")};
+    dialogs.yesNoAnswers = {false};
     click(form->TopicCategoryBtn);
     click(form->TopicGUIDBtn);
-    EXPECT_EQ(dialogs.prompts, (QStringList{"Domain Path", "Permanent Link"}));
+    EXPECT_EQ(dialogs.prompts, (QStringList{"Domain Path"}));
+    EXPECT_EQ(dialogs.messages, QStringList{"Is this GUID the topic's permanent address?"});
     type("H");
     form->TopicCategory->setText("Cat");
     form->TopicGUID->setText("id");
@@ -267,6 +311,110 @@ TEST_F(Form1TopicEditorTest, ThePromptsEditTheAttributeValues) {
                            "<guid isPermaLink=\"false\">id</guid>"),
               std::string::npos)
         << written;
+
+    // Yes writes "true"; a later topic whose kind was never asked has none.
+    selectTopic(2);
+    click(form->AddBtn);
+    dialogs.yesNoAnswers = {true};
+    click(form->TopicGUIDBtn);
+    type("I");
+    form->TopicGUID->setText("http://example.invalid/i");
+    click(form->SaveBtn);
+    EXPECT_NE(itemIn(feedPath(), 3).find("<guid isPermaLink=\"true\">"), std::string::npos)
+        << itemIn(feedPath(), 3);
+    selectTopic(0);
+    click(form->AddBtn);
+    type("J");
+    form->TopicGUID->setText("j");
+    click(form->SaveBtn);
+    EXPECT_NE(itemIn(feedPath(), 1).find("<guid isPermaLink=\"\">j</guid>"), std::string::npos)
+        << itemIn(feedPath(), 1);
+}
+
+// An error page has a length and a type as well: neither is taken for the enclosure's.
+TEST_F(Form1TopicEditorTest, TheEnclosureProbeTakesOnlyAMediaFile) {
+    using S = ScriptedServer;
+    const struct {
+        const char* what;
+        QByteArray response;
+        QString message;
+    } cases[] = {
+        {"a missing file",
+         "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 335\r\n\r\n",
+         "The enclosure's length and type were left as they were: the server answered 404 Not "
+         "Found."},
+        {"a page", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 335\r\n\r\n",
+         "The enclosure's length and type were left as they were: \"text/html\" is not a media "
+         "type."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer server;
+        server.addScript({S::send(c.response), S::pause(10000)});
+        startOnTopics("<item><title>P</title><enclosure url=\"http://e/x.mp3\" length=\"9\" "
+                      "type=\"audio/mpeg\"/></item>");
+        selectTopic(0);
+        click(form->EditBtn);
+        dialogs.messages.clear();
+        form->TopicEnclosure->setText(server.url("/gone.mp3"));
+        click(form->TopicEnclosureBtn);
+        EXPECT_EQ(dialogs.messages, QStringList{c.message});
+        EXPECT_EQ(form->EnclosureLength->text(), QStringLiteral("9"));
+        EXPECT_EQ(form->EnclosureType->text(), QStringLiteral("audio/mpeg"));
+        form.reset();
+    }
+}
+
+TEST_F(Form1TopicEditorTest, TheEditorIsUsedByKeyboardAlone) {
+    startOnTopics(three);
+    selectTopic(0);
+    form->QListBox->setFocus();
+    // A button's access key clicks it as the mouse would, once the press is shown.
+    const auto alt = [](QWidget* target, Qt::Key key) {
+        QTest::keyClick(target, key, Qt::AltModifier);
+    };
+    alt(form->QListBox, Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->InViewMode; }));
+    ASSERT_EQ(QApplication::focusWidget(), form->QMemo);
+    QTest::keyClicks(form->QMemo, QStringLiteral("Head"));
+    // Tab moves on instead of typing a tab character, Shift+Tab comes back.
+    QTest::keyClick(form->QMemo, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), form->QMemo);
+    EXPECT_EQ(form->QMemo->toPlainText(), QStringLiteral("Head"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->QMemo);
+    enter(form->AMemo);
+    QTest::keyClicks(form->AMemo, QStringLiteral("Body"));
+    QTest::keyClick(form->AMemo, Qt::Key_Tab);
+    EXPECT_EQ(form->AMemo->toPlainText(), QStringLiteral("Body"));
+    // Escape gives the topic up.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(form->InViewMode);
+    EXPECT_EQ(fileHeadlines(feedPath()), (QStringList{"A", "B", "C"}));
+
+    alt(form->QListBox, Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->InViewMode; }));
+    QTest::keyClicks(form->QMemo, QStringLiteral("Kept"));
+    alt(form->QMemo, Qt::Key_S);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->InViewMode; }));
+    EXPECT_EQ(fileHeadlines(feedPath()), (QStringList{"A", "Kept", "B", "C"}));
+}
+
+TEST_F(Form1TopicEditorTest, MoveUpAndDownTakeABackupAndKeepTheTopicSelected) {
+    startOnTopics(three);
+    selectTopic(0);
+    const QByteArray before = readFile(feedPath());
+    form->QListBox->setFocus();
+    QTest::keyClick(form->QListBox, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(fileHeadlines(feedPath()), (QStringList{"B", "A", "C"}));
+    EXPECT_EQ(readFile(backupPath()), before);
+    EXPECT_EQ(form->selectedNode(), form->channelNode()->child(1));
+    QTest::keyClick(form->QListBox, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(form->QListBox, Qt::Key_Down, Qt::AltModifier); // already last
+    EXPECT_EQ(fileHeadlines(feedPath()), (QStringList{"B", "C", "A"}));
+    QTest::keyClick(form->QListBox, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(fileHeadlines(feedPath()), (QStringList{"B", "A", "C"}));
+    EXPECT_EQ(form->selectedNode(), form->channelNode()->child(1));
 }
 
 // Probing a long episode costs one round trip: the body is never read, and a

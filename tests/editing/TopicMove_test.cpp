@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"up in front of an earlier item", 3, 1, "ADBC"},
                       MoveCase{"to the top", 2, 0, "CABD"},
                       MoveCase{"in front of the next item changes nothing", 1, 2, "ABCD"},
-                      MoveCase{"in front of itself changes nothing", 2, 2, "ABCD"}));
+                      MoveCase{"in front of itself changes nothing", 2, 2, "ABCD"},
+                      MoveCase{"after the last item", 1, 4, "ACDB"},
+                      MoveCase{"the last item after itself changes nothing", 3, 4, "ABCD"}));
 
 TEST_F(TopicMoveTest, TheMovedItemKeepsEveryChildAndAttribute) {
     const std::string a = "<item><title>A</title></item>";
@@ -71,7 +73,7 @@ TEST_F(TopicMoveTest, PositionsWithoutAnItemOfTheChannelLeaveTheDocumentAlone) {
     // not one of the channel's items.
     load("<item><title>A</title></item>", "<item><title>Out</title></item>");
     const std::u16string before = xml.xmlText();
-    for (auto [source, reference] : {std::pair{1L, 0L}, {0L, 1L}, {-1L, 0L}}) {
+    for (auto [source, reference] : {std::pair{1L, 0L}, {0L, 2L}, {-1L, 0L}}) {
         EXPECT_FALSE(canMoveTopic(xml.document(), source, reference));
         EXPECT_FALSE(moveTopic(xml.document(), source, reference));
     }

@@ -82,7 +82,7 @@ TEST_F(Form1FeedCheckTest, TheCommandStandsAfterSaveAsInThePublicationMenu) {
     ASSERT_GE(save, 0);
     ASSERT_LT(save + 1, actions.size());
     EXPECT_EQ(actions[save + 1], form->MPCheck);
-    EXPECT_EQ(form->MPCheck->text(), QStringLiteral("Check Publication"));
+    EXPECT_EQ(form->MPCheck->text(), QStringLiteral("&Check Publication"));
     EXPECT_LT(actions.indexOf(form->MPCheck), actions.indexOf(form->MPDownload));
 }
 

@@ -99,7 +99,8 @@ TEST_F(FormHeadlineListTest, ChannelFieldsFollowTheDocument) {
     EXPECT_EQ(form->CloudPortEdit->text(), QStringLiteral("80"));
     EXPECT_EQ(form->TINameEdit->text(), QStringLiteral("q"));
     EXPECT_EQ(form->ImageLinkEdit->text(), QStringLiteral("http://l/i.png"));
-    EXPECT_EQ(form->ImageWSpin->value(), 144); // the field's own limit
+    // Shown as the feed holds it; leaving the field writes it held to 144.
+    EXPECT_EQ(form->ImageWSpin->value(), 500);
     EXPECT_EQ(form->ImageHSpin->value(), 31);
 
     // Fields set only when present keep their values on a feed without them.

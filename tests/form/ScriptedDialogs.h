@@ -25,6 +25,10 @@ public:
     // question with none left is answered No.
     std::deque<std::optional<QString>> promptAnswers;
     std::deque<bool> yesNoAnswers;
+    // A Yes/No/Cancel question with no answer left is cancelled.
+    std::deque<Answer> yesNoCancelAnswers;
+    QStringList errors;   // every failure shown; each is in messages too
+    bool urlsOpen = true; // whether openUrl finds a handler
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<std::optional<QString>> folderAnswers;
     // Every list of findings shown, with its title; a list with no answer
@@ -41,9 +45,17 @@ public:
         if (onMessage)
             onMessage();
     }
+    void showError(const QString& text) override {
+        errors << text;
+        showMessage(text);
+    }
     bool askYesNo(const QString&, const QString& text) override {
         messages << text;
         return take(yesNoAnswers, false);
+    }
+    Answer askYesNoCancel(const QString&, const QString& text) override {
+        messages << text;
+        return take(yesNoCancelAnswers, Answer::Cancel);
     }
     std::optional<QString> prompt(const QString& caption, const QString& question,
                                   const QString& initialText) override {
@@ -70,7 +82,10 @@ public:
         findingLists << rows;
         return take(findingAnswers, std::optional<int>());
     }
-    void openUrl(const QUrl& url) override { openedUrls << url; }
+    bool openUrl(const QUrl& url) override {
+        openedUrls << url;
+        return urlsOpen;
+    }
 
 private:
     template <typename T> static T take(std::deque<T>& answers, T fallback) {

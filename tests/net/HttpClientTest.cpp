@@ -276,11 +276,9 @@ TEST_F(HttpClientTest, FailuresAreReportedNotThrown) {
     const std::vector<Case> cases = {
         {"HTTP://127.0.0.1/", 10022, "can't resolve hostname to IP address"},
         {"/just/a/path", 10022, "can't resolve hostname to IP address"},
-        {QString("http://127.0.0.1:%1/").arg(refusingPort), 10061,
-         "Connection refused (Error #10061)"},
-        {"http://127.0.0.1:0/", 10049,
-         "can't connect: Cannot assign requested address (Error #10049)"},
-        {"http://127.0.0.1:http/", 10022, "can't connect: Invalid argument (Error #10022)"},
+        {QString("http://127.0.0.1:%1/").arg(refusingPort), 10061, "Connection refused"},
+        {"http://127.0.0.1:0/", 10049, "can't connect: Cannot assign requested address"},
+        {"http://127.0.0.1:http/", 10022, "can't connect: Invalid argument"},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -663,7 +661,7 @@ TEST_F(HttpClientTest, ResetByTheServerIsAnError) {
         client.Get();
         EXPECT_EQ(log, c.expected) << c.what;
         EXPECT_EQ(client.ErrorCode(), 10054) << c.what;
-        EXPECT_EQ(client.ReasonPhrase(), "Connection reset by peer (Error #10054)") << c.what;
+        EXPECT_EQ(client.ReasonPhrase(), "Connection reset by peer") << c.what;
     }
     // An orderly close stays a clean end.
     server.addScript({S::send("HTTP/1.0 200 OK\r\n\r\npart"), S::pause(100), S::close()});

@@ -57,7 +57,7 @@ TEST(FeedDownload, NamesThatAreNotADownloadOfTheProgramDirectoryAreRefused) {
 // A download gives a document to check only when the request ended without an
 // error, with a success status, and with a body.
 TEST(FeedDownload, AFinishedRequestGivesADocumentOrTheReasonItDidNot) {
-    const QString reset = "Connection reset by peer (Error #10054)";
+    const QString reset = "Connection reset by peer";
     const QString cut = "the connection closed before the page was complete";
     const struct {
         const char* what;

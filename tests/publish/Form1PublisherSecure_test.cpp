@@ -12,7 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString Published = QStringLiteral("Your Feed has been published.");
 const QString Unable = QStringLiteral("Unable to publish Feed.  Check FTP settings.");
 
 QByteArray topic(const QByteArray& title) {
@@ -29,6 +28,12 @@ QString q(const std::string& s) {
 class Form1PublisherSecureTest : public EditingFormFixture {
 protected:
     QByteArray savedHome;
+
+    // The confirmation names where the feed went.
+    QString publishedMessage() const {
+        return QStringLiteral("Your Feed has been published to %1.")
+            .arg(form->LastPublishOutcome->Destination);
+    }
 
     void SetUp() override {
         EditingFormFixture::SetUp();
@@ -102,7 +107,7 @@ protected:
 TEST_F(Form1PublisherSftpTest, TheFeedFileGoesOverSftpToTheLocationsDirectory) {
     knowTheHost();
     publishTo(location(), server.user, q(server.password));
-    EXPECT_EQ(dialogs.messages, QStringList{Published});
+    EXPECT_EQ(dialogs.messages, QStringList{publishedMessage()});
     EXPECT_EQ(published(), readFile(feedPath()));
     EXPECT_EQ(form->LastPublishOutcome->Result, TPublishResult::Published);
     EXPECT_EQ(form->LastPublishOutcome->Destination, location() + "/news.xml");
@@ -111,7 +116,7 @@ TEST_F(Form1PublisherSftpTest, TheFeedFileGoesOverSftpToTheLocationsDirectory) {
 TEST_F(Form1PublisherSftpTest, AnUnknownHostKeyIsAskedAboutAndYesAddsIt) {
     dialogs.yesNoAnswers = {true};
     publishTo(location(), server.user, q(server.password));
-    EXPECT_EQ(dialogs.messages, (QStringList{question(), Published}));
+    EXPECT_EQ(dialogs.messages, (QStringList{question(), publishedMessage()}));
     EXPECT_EQ(published(), readFile(feedPath()));
     EXPECT_EQ(readFile(sshPath("known_hosts")), knownHostsLine());
 }
@@ -206,7 +211,7 @@ TEST_F(Form1PublisherSftpTest, AnEmptyPasswordLogsInWithTheKeyAndIsNotAskedFor) 
         settings().writeString(QStringLiteral("Published"),
                                QUrl::toPercentEncoding(location() + "/news.xml"), QString());
         publishTo(location(), server.user, QString(), unattended);
-        EXPECT_EQ(dialogs.messages, unattended ? QStringList{} : QStringList{Published});
+        EXPECT_EQ(dialogs.messages, unattended ? QStringList{} : QStringList{publishedMessage()});
         EXPECT_EQ(form->LastPublishOutcome->Result, TPublishResult::Published);
         EXPECT_EQ(published(), readFile(feedPath()));
     }
@@ -237,7 +242,7 @@ protected:
 TEST_F(Form1PublisherFtpsTest, TheFeedFileGoesOverFtpsAndAnUntrustedServerGetsNothing) {
     startServer("server");
     publishTo(location(), server.user, q(server.password));
-    EXPECT_EQ(dialogs.messages, QStringList{Published});
+    EXPECT_EQ(dialogs.messages, QStringList{publishedMessage()});
     EXPECT_EQ(QByteArray::fromStdString(server.read("feeds/news.xml")), readFile(feedPath()));
     server.stop();
     fs::remove(server.root() / "feeds/news.xml");

@@ -3,9 +3,11 @@
 // the settings, on the target and in LastPublishOutcome. FTP publications go
 // to the FTP server from Debian on 127.0.0.1.
 #include "editing/EditingForm.h"
+#include "publish/PublishTarget.h"
 #include "xml/FtpTestServer.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -71,6 +73,7 @@ TEST_F(Form1PublisherTest, LocalPublishingWritesTheFeedFileWithoutItsBlankTopics
     QDir().mkpath(dir);
     for (const QString& chosen : {dir, dir + u'/'}) {
         SCOPED_TRACE(chosen.toStdString());
+        dialogs.messages.clear();
         startPublishing(QStringLiteral("LocalRadio"), chosen);
         EXPECT_EQ(form->LocalLabel->text(), chosen);
         form->FileNameField->setText(QStringLiteral("out.xml"));
@@ -79,7 +82,8 @@ TEST_F(Form1PublisherTest, LocalPublishingWritesTheFeedFileWithoutItsBlankTopics
         const QString published = dir + QStringLiteral("/out.xml");
         EXPECT_EQ(topicsIn(feedPath()), 2);
         EXPECT_EQ(readFile(published), readFile(feedPath()));
-        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+        EXPECT_EQ(dialogs.messages,
+                  QStringList{"Your Feed has been published to " + published + "."});
         EXPECT_EQ(result(), TPublishResult::Published);
         EXPECT_EQ(form->LastPublishOutcome->Destination, published);
         EXPECT_TRUE(form->isVisible());
@@ -112,6 +116,9 @@ TEST_F(Form1PublisherTest, PublishWritesTheSettingsWhateverFollows) {
 }
 
 TEST_F(Form1PublisherTest, MissingNameOrDirectoryStopsWithItsMessage) {
+    const QString nameWithFolder =
+        R"(The "Name of RSS File" must be a file name alone, without "/" or "..": the file )"
+        "is published in the chosen place.";
     const struct {
         const char* name;
         QString fileName;
@@ -121,7 +128,12 @@ TEST_F(Form1PublisherTest, MissingNameOrDirectoryStopsWithItsMessage) {
         {"no file name", "", homePath(),
          R"(Please enter a file name in the "Name of RSS File" field.)"},
         {"no directory", "out.xml", "", "Please select a Local Directory."},
+        {"a name that climbs out of the directory", "../escaped.xml", homePath("site"),
+         nameWithFolder},
+        {"a name with a folder", "sub/out.xml", homePath(), nameWithFolder},
     };
+    QDir().mkpath(homePath("site"));
+    QDir().mkpath(homePath("sub"));
     for (const auto& c : cases) {
         for (const bool unattended : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (unattended ? ", unattended" : ""));
@@ -136,7 +148,8 @@ TEST_F(Form1PublisherTest, MissingNameOrDirectoryStopsWithItsMessage) {
             EXPECT_EQ(outcomeLines(), QStringList{c.message});
             EXPECT_TRUE(form->isVisible());
             EXPECT_EQ(topicsIn(feedPath()), 2) << "blank topics go first";
-            EXPECT_EQ(QDir(homePath()).entryList({"out.xml"}), QStringList{});
+            EXPECT_EQ(QDir(homePath()).entryList({"out.xml", "escaped.xml"}), QStringList{});
+            EXPECT_EQ(QDir(homePath("sub")).entryList({"out.xml"}), QStringList{});
         }
     }
 }
@@ -396,7 +409,8 @@ TEST_F(Form1PublisherFtpTest, TheFeedFileGoesToTheLocationsDirectory) {
         std::filesystem::remove(server.root() / "feeds/news.xml");
         forgetPublication();
         publishTo(location, QString::fromStdString(server.password));
-        EXPECT_EQ(dialogs.messages, QStringList{"Your Feed has been published."});
+        EXPECT_EQ(dialogs.messages,
+                  QStringList{"Your Feed has been published to " + host() + "/feeds/news.xml."});
         EXPECT_EQ(topicsIn(feedPath()), 2);
         EXPECT_EQ(QByteArray::fromStdString(server.read("feeds/news.xml")), readFile(feedPath()));
         EXPECT_EQ(result(), TPublishResult::Published);
@@ -527,4 +541,20 @@ TEST_F(Form1PublisherTest, ErrorsOfTheFeedCheckAskBeforePublishing) {
             EXPECT_EQ(readFile(published), readFile(feedPath()));
         }
     }
+}
+
+TEST_F(Form1PublisherTest, TheDeleteKeyInTheListRemovesALocation) {
+    writeFile(homePath(QStringLiteral("ftpsites.txt")), "host/a\nhost/b\nhost/c");
+    startPublishing(QStringLiteral("FTPRadio"));
+    form->FTPComboBox->setCurrentIndex(1);
+    form->FTPComboBox->showPopup();
+    QAbstractItemView* list = form->FTPComboBox->view();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    form->FTPComboBox->hidePopup();
+    EXPECT_EQ(readFtpSites(homePath()), (QStringList{"host/a", "host/c"}));
+    EXPECT_EQ(form->FTPComboBox->count(), 2);
+    // The location that was chosen is gone: none is chosen now.
+    EXPECT_EQ(form->FTPComboBox->currentText(), QString());
+    EXPECT_EQ(form->LocalLabel->text(), QString());
 }
