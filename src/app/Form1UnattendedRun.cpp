@@ -45,7 +45,8 @@ void TForm1::startUnattendedRun() {
         feedBeforeRun_.clear();
     });
     ClearExistingFeedsClick();
-    AutoCaptureBtnClick();
+    if (!runSelectorCapture())
+        AutoCaptureBtnClick();
 }
 
 void TForm1::publishUnattendedRun() {
