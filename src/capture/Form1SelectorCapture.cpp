@@ -98,6 +98,7 @@ void TForm1::SelectorsBtnClick() {
     // A feed without selectors yet is one the user means to capture by them.
     SelectorDialog->setSettings(stored.Settings, stored.Enabled || stored.Settings.Item.empty());
     SelectorDialog->open();
+    SelectorDialog->SelectorEdits[0]->setFocus();
     SelectorDialogLoad(CaptureSiteEdit->text().trimmed());
 }
 

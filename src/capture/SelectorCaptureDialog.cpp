@@ -242,6 +242,10 @@ QString TSelectorCaptureDialog::address() const {
     return pageAddress_;
 }
 
+bool TSelectorCaptureDialog::previewPending() const {
+    return previewTimer_->isActive();
+}
+
 void TSelectorCaptureDialog::schedulePreview() {
     previewTimer_->start();
 }

@@ -76,6 +76,8 @@ public:
 
     // Matches the page again now (the delayed preview calls this).
     void refreshPreview();
+    // A change waits for its preview.
+    bool previewPending() const;
     // Fills the selectors with the next proposal for the page.
     void SuggestBtnClick();
 
