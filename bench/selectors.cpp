@@ -119,8 +119,9 @@ int main() {
     // What the dialog's preview does after a keystroke: the page's tree is
     // built once, when the page is fetched, and only matched again.
     const THtmlTree built(page);
-    const double rematch = millisecondsOf(
-        [&] { stories = captureBySelectors(built, "http://daily.test/", settings).Stories.size(); });
+    const double rematch = millisecondsOf([&] {
+        stories = captureBySelectors(built, "http://daily.test/", settings).Stories.size();
+    });
 
     std::string proposed;
     const double suggest =

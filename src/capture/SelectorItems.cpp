@@ -20,6 +20,24 @@ void appendText(const TXmlDocumentPtr& doc, const TXmlElementPtr& item, const st
     doc->appendText(doc->appendElement(item, name), text);
 }
 
+// A synopsis is read as HTML: a summary taken as text keeps its "&" and "<".
+std::string synopsisOf(const TSelectorStory& story) {
+    if (story.SummaryIsHtml)
+        return story.Summary;
+    std::string out;
+    for (const char c : story.Summary) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QString storyDateText(const TPageDate& date) {
@@ -34,7 +52,7 @@ TXmlElementPtr selectorItem(const TXmlDocumentPtr& doc, const TSelectorStory& st
     doc->appendCDATASection(doc->appendElement(item, u"title"), u16(story.Headline));
     appendText(doc, item, u"link", u16(story.Link));
     if (!story.Summary.empty())
-        doc->appendCDATASection(doc->appendElement(item, u"description"), u16(story.Summary));
+        doc->appendCDATASection(doc->appendElement(item, u"description"), u16(synopsisOf(story)));
     const QString link = QString::fromStdString(story.Link);
     const auto known = store.Known.constFind(link);
     const bool isKnown = !link.isEmpty() && known != store.Known.cend();

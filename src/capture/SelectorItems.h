@@ -1,7 +1,8 @@
 #pragma once
 // The stories of a selector capture as items of the feed document, in the
 // shape every captured item has: "title" (CDATA), "link", "description"
-// (CDATA, only for a summary), "guid" (the link, isPermaLink="true"; only
+// (CDATA, only for a summary; a summary taken as text is escaped, as the
+// synopsis is HTML), "guid" (the link, isPermaLink="true"; only
 // for a link), "enclosure" (only for an image stored as one) and "pubDate".
 // A story is stored once: a link the feed already holds, or that an earlier
 // story gave, adds no item. Plain functions over the feed document; writing

@@ -18,21 +18,19 @@ namespace {
 
 QByteArray article(const char* path, const char* headline, const char* iso, const char* summary) {
     return QByteArray("<article class=\"post\"><h2><a href=\"") + path + "\">" + headline +
-           "</a></h2><time datetime=\"" + iso + "\">" + iso + "</time><p class=\"sum\">" +
-           summary + "</p></article>";
+           "</a></h2><time datetime=\"" + iso + "\">" + iso + "</time><p class=\"sum\">" + summary +
+           "</p></article>";
 }
 
 // A blog index: a menu, three posts, and a link to the older posts.
-const QByteArray blog = "<!DOCTYPE html><html><head><title>Blog</title>"
-                        "<link rel=\"next\" href=\"/older.html\"></head><body>"
-                        "<nav><a href=\"/\">Home</a> <a href=\"/about.html\">About</a></nav>" +
-                        article("/p/storm.html", "Storm warning", "2026-12-01T07:05:00Z",
-                                "Wind and rain tonight.") +
-                        article("/p/fair.html", "Village fair", "2026-11-30T18:00:00Z",
-                                "Stalls and music.") +
-                        article("p/road.html", "Road closed", "2026-11-29T09:30:00Z",
-                                "Works until Friday.") +
-                        "</body></html>";
+const QByteArray blog =
+    "<!DOCTYPE html><html><head><title>Blog</title>"
+    "<link rel=\"next\" href=\"/older.html\"></head><body>"
+    "<nav><a href=\"/\">Home</a> <a href=\"/about.html\">About</a></nav>" +
+    article("/p/storm.html", "Storm warning", "2026-12-01T07:05:00Z", "Wind and rain tonight.") +
+    article("/p/fair.html", "Village fair", "2026-11-30T18:00:00Z", "Stalls and music.") +
+    article("p/road.html", "Road closed", "2026-11-29T09:30:00Z", "Works until Friday.") +
+    "</body></html>";
 // The older posts, which point back at the first page.
 const QByteArray older = "<!DOCTYPE html><html><head><link rel=\"next\" href=\"/blog.html\">"
                          "</head><body>" +
@@ -126,9 +124,9 @@ TEST_F(FormSelectorCaptureTest, TheDialogPreviewsAsItIsTypedAndCapturesAsOneUndo
     QTest::keyClick(field(dialog, TSelectorField::Summary), Qt::Key_Return);
 
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(headlines(), (QStringList{QStringLiteral("Existing"), QStringLiteral("Storm warning"),
-                                        QStringLiteral("Village fair"),
-                                        QStringLiteral("Road closed")}));
+    EXPECT_EQ(headlines(),
+              (QStringList{QStringLiteral("Existing"), QStringLiteral("Storm warning"),
+                           QStringLiteral("Village fair"), QStringLiteral("Road closed")}));
     const QByteArray written = readFile(feedPath);
     EXPECT_TRUE(written.contains("<pubDate>Sun, 29 Nov 2026 09:30:00 +0000</pubDate>"));
     EXPECT_TRUE(written.contains("<description><![CDATA[Stalls and music.]]></description>"));
@@ -174,8 +172,8 @@ TEST_F(FormSelectorCaptureTest, SuggestProposesSelectorsAndEscapeMakesNothing) {
 TEST_F(FormSelectorCaptureTest, AFailedFetchOrABadSelectorIsShownInTheDialog) {
     TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/gone.html"));
     ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->StatusLabel->text().contains(QStringLiteral("404"))) <<
-        dialog->StatusLabel->text().toStdString();
+    EXPECT_TRUE(dialog->StatusLabel->text().contains(QStringLiteral("404")))
+        << dialog->StatusLabel->text().toStdString();
     EXPECT_FALSE(dialog->CaptureBtn->isEnabled());
     EXPECT_FALSE(dialog->SuggestBtn->isEnabled());
 
@@ -205,9 +203,10 @@ TEST_F(FormSelectorCaptureTest, FollowingPagesStopsAtAPageAlreadyRead) {
     EXPECT_EQ(dialog->PagesSpin->value(), 5);
     QTest::keyClick(dialog->CaptureBtn, Qt::Key_Space);
 
-    EXPECT_EQ(headlines(), (QStringList{QStringLiteral("Existing"), QStringLiteral("Storm warning"),
-                                        QStringLiteral("Village fair"),
-                                        QStringLiteral("Road closed"), QStringLiteral("Old news")}));
+    EXPECT_EQ(headlines(),
+              (QStringList{QStringLiteral("Existing"), QStringLiteral("Storm warning"),
+                           QStringLiteral("Village fair"), QStringLiteral("Road closed"),
+                           QStringLiteral("Old news")}));
     EXPECT_EQ(server.requestedPaths(), (QList<QByteArray>{"/blog.html", "/older.html"}));
     EXPECT_EQ(stored(SelectorKeys::FollowPages), QStringLiteral("5"));
 }
@@ -215,13 +214,23 @@ TEST_F(FormSelectorCaptureTest, FollowingPagesStopsAtAPageAlreadyRead) {
 // The next dialog shows what the last Capture stored.
 TEST_F(FormSelectorCaptureTest, StoredSelectorsFillTheDialog) {
     TIniFile ini = settings();
-    for (const auto& [key, value] : selectorSettingsValues(
-             {false, {"article[class=\"post\"]", "h2 a", "", "p.sum", "time", "", "", true, false,
-                      {"%d.%m.%Y", "+01:00"}, 3}}))
+    for (const auto& [key, value] : selectorSettingsValues({false,
+                                                            {"article[class=\"post\"]",
+                                                             "h2 a",
+                                                             "",
+                                                             "p.sum",
+                                                             "time",
+                                                             "",
+                                                             "",
+                                                             true,
+                                                             false,
+                                                             {"%d.%m.%Y", "+01:00"},
+                                                             3}}))
         ini.writeString(feedPath, key, value);
     TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/blog.html"));
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(field(dialog, TSelectorField::Item)->text(), QStringLiteral("article[class=\"post\"]"));
+    EXPECT_EQ(field(dialog, TSelectorField::Item)->text(),
+              QStringLiteral("article[class=\"post\"]"));
     EXPECT_EQ(field(dialog, TSelectorField::Headline)->text(), QStringLiteral("h2 a"));
     EXPECT_TRUE(dialog->KeepMarkupCheck->isChecked());
     EXPECT_FALSE(dialog->ImageAsEnclosureCheck->isChecked());

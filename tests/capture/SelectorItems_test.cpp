@@ -68,9 +68,9 @@ TEST(SelectorItems, AStoryBecomesAnItemOfTheCapturedShape) {
     dated.ImageType = "image/jpeg";
     const auto model = load(feed(""));
 
-    const int stored =
-        insertSelectorItems(model->document(), {dated, story("Calm", "http://news.invalid/calm")},
-                            std::nullopt, {firstSeen, {}, {}});
+    const int stored = insertSelectorItems(
+        model->document(), {dated, story("Calm", "http://news.invalid/calm", "Fish & chips <3")},
+        std::nullopt, {firstSeen, {}, {}});
 
     EXPECT_EQ(stored, 2);
     EXPECT_EQ(itemsText(model->document()),
@@ -80,6 +80,7 @@ TEST(SelectorItems, AStoryBecomesAnItemOfTheCapturedShape) {
               "<enclosure length=\"0\" type=\"image/jpeg\" url=\"http://news.invalid/storm.jpg\"/>"
               "<pubDate>Tue, 01 Dec 2026 07:05:00 +0000</pubDate></item>"
               "<item><title><![CDATA[Calm]]></title><link>http://news.invalid/calm</link>"
+              "<description><![CDATA[Fish &amp; chips &lt;3]]></description>"
               "<guid isPermaLink=\"true\">http://news.invalid/calm</guid>"
               "<pubDate>Sun, 13 Dec 2026 09:00:00 +0100</pubDate></item>");
 }
