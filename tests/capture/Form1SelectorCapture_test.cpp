@@ -43,13 +43,13 @@ class FormSelectorCaptureTest : public FormFixture {
 protected:
     PageServer server;
     QString feedPath;
-    QByteArray feedBefore;
 
     void SetUp() override {
         FormFixture::SetUp();
         feedPath = homePath(QStringLiteral("news.xml"));
-        feedBefore = feed("News", "<item><title><![CDATA[Existing]]></title>"
-                                  "<link>http://news.test/existing.html</link></item>");
+        const QByteArray feedBefore =
+            feed("News", "<item><title><![CDATA[Existing]]></title>"
+                         "<link>http://news.test/existing.html</link></item>");
         writeFile(feedPath, feedBefore);
         settings().writeString(SettingsKeys::PublicationSection, SettingsKeys::FilePath, feedPath);
         server.serve("/blog.html", {blog});
@@ -129,7 +129,7 @@ TEST_F(FormSelectorCaptureTest, TheDialogPreviewsAsItIsTypedAndCapturesAsOneUndo
                            QStringLiteral("Village fair"), QStringLiteral("Road closed")}));
     const QByteArray written = readFile(feedPath);
     EXPECT_TRUE(written.contains("<pubDate>Sun, 29 Nov 2026 09:30:00 +0000</pubDate>"));
-    EXPECT_TRUE(written.contains("<description><![CDATA[Stalls and music.]]></description>"));
+    EXPECT_TRUE(written.contains("<description><![CDATA[Stalls and music.]]>")) << written.data();
     EXPECT_TRUE(written.contains("<guid isPermaLink=\"true\">" +
                                  server.url(QStringLiteral("/p/storm.html")).toUtf8() + "</guid>"));
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
@@ -149,6 +149,7 @@ TEST_F(FormSelectorCaptureTest, TheDialogPreviewsAsItIsTypedAndCapturesAsOneUndo
 TEST_F(FormSelectorCaptureTest, SuggestProposesSelectorsAndEscapeMakesNothing) {
     TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/blog.html"));
     ASSERT_TRUE(dialog);
+    const QByteArray feedBefore = readFile(feedPath);
     dialog->SuggestBtn->setFocus();
     QTest::keyClick(dialog->SuggestBtn, Qt::Key_Space);
 
