@@ -607,11 +607,11 @@ private:
     TStoredSelectors storedSelectors() const;
     // Fetches address, decoded; false when the request failed (response says how).
     bool fetchSelectorPage(const QString& address, QString& page, TCaptureResponse& response);
-    // The stories of first and of the pages after it that settings ask for.
+    // The stories of first and of the pages after it that settings ask for;
+    // failure tells of a following page that could not be fetched.
     std::vector<TSelectorStory> followSelectorPages(const QString& address,
                                                     const TSelectorSettings& settings,
-                                                    const TSelectorPage& first,
-                                                    TCaptureResponse& response);
+                                                    const TSelectorPage& first, QString& failure);
     // Adds the stories new to the feed as one change with one backup before
     // it; returns how many were added.
     int storeSelectorStories(const std::vector<TSelectorStory>& stories,

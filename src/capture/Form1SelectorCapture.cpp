@@ -31,14 +31,6 @@
 
 namespace {
 
-// The stories of the pages a capture read, and how it ended.
-struct TSelectorHarvest {
-    std::vector<TSelectorStory> Stories;
-    TSelectorPage First;       // the first page's stories and counts
-    TCaptureResponse Response; // of the page that failed, or the last one
-    QString Failure;           // empty when every page was read
-};
-
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -123,14 +115,18 @@ void TForm1::SelectorDialogLoad(const QString& address) {
 std::vector<TSelectorStory> TForm1::followSelectorPages(const QString& address,
                                                         const TSelectorSettings& settings,
                                                         const TSelectorPage& first,
-                                                        TCaptureResponse& response) {
+                                                        QString& failure) {
     std::vector<TSelectorStory> stories = first.Stories;
     std::vector<std::string> read{address.toStdString()};
     std::string next = nextPageToRead(first.NextPage, read, settings.Pages);
     while (!next.empty()) {
+        const QString nextAddress = QString::fromStdString(next);
         QString page;
-        if (!fetchSelectorPage(QString::fromStdString(next), page, response))
+        TCaptureResponse response;
+        if (!fetchSelectorPage(nextAddress, page, response)) {
+            failure = captureOutcomeMessage(nextAddress, response, 1);
             break;
+        }
         const TSelectorPage more = captureBySelectors(page.toStdString(), next, settings);
         stories.insert(stories.end(), more.Stories.begin(), more.Stories.end());
         read.push_back(next);
@@ -162,13 +158,16 @@ void TForm1::SelectorDialogAccepted() {
          selectorSettingsValues({SelectorDialog->unattended(), settings}))
         ini.writeString(FeedFilePath, key, value);
 
-    TCaptureResponse response;
+    QString failure;
     const std::vector<TSelectorStory> stories =
-        followSelectorPages(address, settings, SelectorDialog->preview(), response);
+        followSelectorPages(address, settings, SelectorDialog->preview(), failure);
     const int stored = storeSelectorStories(stories, CurrentNodeData != ChannelNodeData
                                                          ? std::optional<long>(CurrentNodeData)
                                                          : std::nullopt);
-    if (stored == 0)
+    // A following page that failed leaves the stories of those before it.
+    if (!failure.isEmpty())
+        dialogs().showMessage(failure);
+    else if (stored == 0)
         dialogs().showMessage(captureOutcomeMessage(address, {}, 0));
 }
 
@@ -190,10 +189,13 @@ bool TForm1::runSelectorCapture() {
                     qs(selmsg::fill(selmsg::kRunFoundNothing, captureAddress_.toStdString(),
                                     emptySelectorReason(first, stored.Settings).toStdString()));
             } else {
-                TCaptureResponse later;
+                QString later;
                 capturedTopics_ = storeSelectorStories(
                     followSelectorPages(captureAddress_, stored.Settings, first, later),
                     std::nullopt);
+                // The run publishes the stories of the pages it could read.
+                if (!later.isEmpty())
+                    writeStandardErrorLine(later);
             }
         }
     } catch (const TSelectorSettingsError& e) {

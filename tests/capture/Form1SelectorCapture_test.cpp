@@ -269,3 +269,18 @@ TEST_F(FormSelectorCaptureTest, TheManualsExampleGivesWhatTheManualSays) {
               server.url(QStringLiteral("/news/fair.html")));
     EXPECT_EQ(column(dialog->PreviewTable, 3).value(1), QStringLiteral("We won."));
 }
+
+TEST_F(FormSelectorCaptureTest, AFollowingPageThatFailsLeavesTheStoriesBeforeItAndSaysSo) {
+    server.serve("/older.html", {"<html><body>Gone</body></html>", "text/html", "410 Gone"});
+    TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/blog.html"));
+    ASSERT_TRUE(dialog);
+    type(dialog, field(dialog, TSelectorField::Item), QStringLiteral("article"));
+    QTest::keyClick(dialog->PagesSpin, Qt::Key_Up);
+    QTest::keyClick(dialog->CaptureBtn, Qt::Key_Space);
+
+    EXPECT_EQ(headlines(),
+              (QStringList{QStringLiteral("Existing"), QStringLiteral("Storm warning"),
+                           QStringLiteral("Village fair"), QStringLiteral("Road closed")}));
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Capture of %1 failed: 410 Gone.")
+                                                .arg(server.url(QStringLiteral("/older.html")))});
+}
