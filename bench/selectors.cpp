@@ -1,6 +1,7 @@
 // Selector capture on a generated 1 MB news page: the HTML5 tree (gumbo and
 // our copy of it), the tree plus a selector matched over it, a whole capture
-// with every field selector, and the proposer; against the peer measured in
+// with every field selector, the same over a tree already built (a preview's
+// keystroke), and the proposer; against the peer measured in
 // the same run on the same page, the existing HTML page parser (load and
 // Parse), which builds no tree. The goal: parse and match in under 50 ms.
 #include "capture/Selectors.h"
@@ -115,6 +116,13 @@ int main() {
     const double capture = millisecondsOf(
         [&] { stories = captureBySelectors(page, "http://daily.test/", settings).Stories.size(); });
 
+    // What the dialog's preview does after a keystroke: the page's tree is
+    // built once, when the page is fetched, and only matched again.
+    const THtmlTree built(page);
+    const double rematch = millisecondsOf([&] {
+        stories = captureBySelectors(built, "http://daily.test/", settings).Stories.size();
+    });
+
     std::string proposed;
     const double suggest =
         millisecondsOf([&] { proposed = suggestStories(page).at(0).Settings.Item; });
@@ -130,6 +138,8 @@ int main() {
     std::printf(
         "whole capture (%zu stories, 5 fields) %7.1f ms  (%.2fx; stories past %zu left out)\n",
         stories, capture, capture / peer, maxStories);
+    std::printf("preview keystroke (capture over tree)  %7.1f ms  (%.2fx)  goal: under 100 ms\n",
+                rematch, rematch / peer);
     std::printf("proposal (%s)                  %7.1f ms  (%.2fx)\n", proposed.c_str(), suggest,
                 suggest / peer);
     return treeAndMatch < 50 ? 0 : 1;

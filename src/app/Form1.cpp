@@ -39,6 +39,7 @@ void TForm1::wireHandlers() {
     wireTopicDragDrop();
     wireMarkupToolbar();
     wireCapture();
+    wireSelectorCapture();
     wireFeedCheck();
     wirePublicationCommands();
     wireFeedDownload();

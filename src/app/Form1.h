@@ -14,6 +14,7 @@
 #include "app/HtmlView.h"
 #include "capture/CaptureOutcome.h"
 #include "capture/HtmlParser.h"
+#include "capture/SelectorSettings.h"
 #include "editing/MarkupText.h"
 #include "editing/TopicDate.h"
 #include "editing/TopicItem.h"
@@ -43,6 +44,7 @@
 class Dialogs;
 struct FeedFinding;
 class TIniFile;
+class TSelectorCaptureDialog;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -162,6 +164,7 @@ public:
     QPushButton* AutoCaptureBtn;
     QLineEdit* CaptureSiteEdit;
     QCheckBox* Advanced;
+    QPushButton* SelectorsBtn;
     // Right of the bottom panel: visible while editing
     QFrame* RightPanel;
     QToolButton* ParagraphButton;
@@ -419,6 +422,17 @@ public:
     void HttpCaptureDocData(THttpClient* Sender, const char* Buffer, int Len);
     void HttpCaptureRequestDone(THttpClient* Sender, THttpRequest RqType, quint16 Error);
     void AdvancedMouseUp();
+    // ---- Selector capture (capture/Form1SelectorCapture.cpp)
+    TSelectorCaptureDialog* SelectorDialog = nullptr; // made on first use
+    void SelectorsBtnClick();
+    // Fetches the page at address into the dialog, or tells it why not.
+    void SelectorDialogLoad(const QString& address);
+    // Capture in the dialog: stores the selectors, makes the topics.
+    void SelectorDialogAccepted();
+    // The unattended run's capture when the feed's mode is "Selectors":
+    // captures, then publishes or ends the run. False, with nothing done,
+    // for a feed captured otherwise.
+    bool runSelectorCapture();
 
     // ---- Publisher (publish/Form1Publisher.cpp)
     // How the last Publish ended; empty before the first one and while one runs.
@@ -550,6 +564,7 @@ private:
     void wireTopicDragDrop();
     void wireMarkupToolbar();
     void wireCapture();
+    void wireSelectorCapture();
     void wireFeedCheck();
     void wirePublicationCommands();
     void wireFeedDownload();
@@ -612,6 +627,19 @@ private:
     // Turns the page into items of the feed document: inserted after the
     // current topic, or, in the run's own capture, in place of the feed's.
     void storeCapturedTopics(const QString& page);
+    // Selector capture (capture/Form1SelectorCapture.cpp)
+    TStoredSelectors storedSelectors() const;
+    // Fetches address, decoded; false when the request failed (response says how).
+    bool fetchSelectorPage(const QString& address, QString& page, TCaptureResponse& response);
+    // The stories of first and of the pages after it that settings ask for;
+    // failure tells of a following page that could not be fetched.
+    std::vector<TSelectorStory> followSelectorPages(const QString& address,
+                                                    const TSelectorSettings& settings,
+                                                    const TSelectorPage& first, QString& failure);
+    // Adds the stories new to the feed as one change with one backup before
+    // it; returns how many were added.
+    int storeSelectorStories(const std::vector<TSelectorStory>& stories,
+                             std::optional<long> afterOrdinal);
     // Publication commands (app/Form1PublicationCommands.cpp)
     // TTL 0 and no skip hour or day checked, before another feed is shown.
     void clearSchedule();

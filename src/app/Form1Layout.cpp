@@ -512,16 +512,19 @@ void TForm1::buildTopicsPage() {
                             QStringLiteral("Enter URL of site to  capture below."));
     CaptureSiteEdit = textField(LeftPanel);
     Advanced = new QCheckBox(QStringLiteral("Advanced"), LeftPanel);
+    SelectorsBtn = button(QStringLiteral("Se&lectors..."), LeftPanel,
+                          QStringLiteral("Pick the stories of the page by selectors"));
     auto* left = new QGridLayout(LeftPanel);
     left->setContentsMargins(0, 0, 0, 0);
     auto* topicButtons = new QHBoxLayout;
     for (QPushButton* b : {AddBtn, EditBtn, RemoveBtn, UndoBtn})
         topicButtons->addWidget(b);
     topicButtons->addStretch(1);
-    left->addLayout(topicButtons, 0, 0, 1, 3);
+    left->addLayout(topicButtons, 0, 0, 1, 4);
     left->addWidget(AutoCaptureBtn, 1, 0);
     left->addWidget(CaptureSiteEdit, 1, 1);
     left->addWidget(Advanced, 1, 2);
+    left->addWidget(SelectorsBtn, 1, 3);
     left->setColumnStretch(1, 1);
     controls->addWidget(LeftPanel, 1);
 

@@ -44,7 +44,8 @@ void TForm1::startUnattendedRun() {
 
     runCapturing_ = true;
     auto done = qScopeGuard([this] { runCapturing_ = false; });
-    AutoCaptureBtnClick();
+    if (!runSelectorCapture())
+        AutoCaptureBtnClick();
 }
 
 bool TForm1::commitRunFeed() {

@@ -65,9 +65,9 @@ Compiled compile(const TSelectorSettings& settings) {
 // Reads one page; the selectors are bound to nothing but its tree.
 class PageReader {
 public:
-    PageReader(std::string_view page, std::string_view address, const TSelectorSettings& settings,
+    PageReader(const THtmlTree& tree, std::string_view address, const TSelectorSettings& settings,
                const Compiled& compiled)
-        : tree_(page), settings_(settings), c_(compiled) {
+        : tree_(tree), settings_(settings), c_(compiled) {
         static const TSelector baseElement("base[href]");
         const THtmlNodeId base = baseElement.first(tree_, tree_.document());
         base_ =
@@ -231,7 +231,7 @@ private:
         return href ? absolute(*href) : std::string();
     }
 
-    THtmlTree tree_;
+    const THtmlTree& tree_;
     const TSelectorSettings& settings_;
     const Compiled& c_;
     std::string base_;
@@ -253,8 +253,13 @@ void checkSelectorSettings(const TSelectorSettings& settings) {
 
 TSelectorPage captureBySelectors(std::string_view page, std::string_view address,
                                  const TSelectorSettings& settings) {
+    return captureBySelectors(THtmlTree(page), address, settings);
+}
+
+TSelectorPage captureBySelectors(const THtmlTree& tree, std::string_view address,
+                                 const TSelectorSettings& settings) {
     const Compiled compiled = compile(settings);
-    return PageReader(page, address, settings, compiled).read();
+    return PageReader(tree, address, settings, compiled).read();
 }
 
 std::string imageTypeOf(std::string_view url) {

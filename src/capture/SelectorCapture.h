@@ -8,6 +8,7 @@
 // Every address is made absolute against the page address and its first
 // <base href>, as a browser would follow it (SelectorUrl.h).
 
+#include "capture/HtmlTree.h"
 #include "capture/PageDates.h"
 
 #include <array>
@@ -95,6 +96,10 @@ void checkSelectorSettings(const TSelectorSettings& settings);
 // order; an item with neither headline nor link (a table's header row) is no
 // story. Throws TSelectorSettingsError when the settings cannot be used.
 TSelectorPage captureBySelectors(std::string_view page, std::string_view address,
+                                 const TSelectorSettings& settings);
+// The same over a page already built as a tree: a preview that follows the
+// user's typing builds the tree once and matches it again on every change.
+TSelectorPage captureBySelectors(const THtmlTree& tree, std::string_view address,
                                  const TSelectorSettings& settings);
 
 // The MIME type of an image at `url`, from the extension of its path:

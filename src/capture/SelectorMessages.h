@@ -38,6 +38,16 @@ inline constexpr std::string_view kBadDateFormat =
     "Date format \"%s\" holds an unknown field (use %%Y %%y %%m %%d %%e %%H %%I %%M %%S %%p %%b "
     "%%B %%a %%A %%z %%Z %%%%)";
 
+// Storing and previewing stories.
+inline constexpr std::string_view kNoChannel = "The feed has no channel to add topics to";
+inline constexpr std::string_view kPreviewCount = "%s stories (the first %s shown)";
+inline constexpr std::string_view kPreviewCountAll = "%s stories";
+inline constexpr std::string_view kNoPage = "The page is not loaded: %s";
+inline constexpr std::string_view kFoundNothing = "The %s selector found nothing";
+inline constexpr std::string_view kNoSuggestion = "No list of stories was found on the page";
+// An unattended run that finds no story says which selector found nothing.
+inline constexpr std::string_view kRunFoundNothing = "Selector capture of %s gave no stories: %s.";
+
 inline std::string fill(std::string_view text, std::string_view a, std::string_view b = {}) {
     std::string out;
     int used = 0;

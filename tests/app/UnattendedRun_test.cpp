@@ -5,6 +5,7 @@
 // the window in this process, as a run with a display would.
 #include "app/SettingsKeys.h"
 #include "capture/PageServer.h"
+#include "capture/SelectorSettings.h"
 #include "editing/TopicDate.h"
 #include "form/FormFixture.h"
 #include "net/ScriptedServer.h"
@@ -808,3 +809,62 @@ TEST_F(UnattendedRunTest, AnHttpArgumentWithoutXmlIsAnOrdinaryStart) {
 }
 
 } // namespace
+
+// A feed whose capture mode is "Selectors": the stored selectors pick the
+// stories of the page, with the page's dates, every run.
+class SelectorRunTest : public UnattendedRunTest {
+protected:
+    static QByteArray post(const char* path, const char* headline, const char* date) {
+        return QByteArray("<li class=\"topic\"><a class=\"t\" href=\"") + path + "\">" + headline +
+               "</a> <span class=\"when\">" + date + "</span></li>";
+    }
+
+    void SetUp() override {
+        UnattendedRunTest::SetUp();
+        server.serve("/page.html",
+                     {"<html><body><ul class=\"forum\">" +
+                      post("/t/1", "Welcome thread", "13.12.2026 09:15") +
+                      post("/t/2", "Bug reports", "12.12.2026 18:40") + "</ul></body></html>"});
+        TStoredSelectors stored;
+        stored.Enabled = true;
+        stored.Settings.Item = "ul.forum > li.topic";
+        stored.Settings.Headline = "a.t";
+        stored.Settings.Date = "span[class=\"when\"]";
+        stored.Settings.DateRules = {"%d.%m.%Y %H:%M", "+01:00"};
+        TIniFile ini = settings();
+        for (const auto& [key, value] : selectorSettingsValues(stored))
+            ini.writeString(feedPath, key, value);
+    }
+};
+
+TEST_F(SelectorRunTest, StoredSelectorsMakeTheStoriesOfTheRunWithThePagesDates) {
+    const RunResult result = run({QStringLiteral("news.xml")});
+    ASSERT_TRUE(result.finished);
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+
+    const ReadFeed published = readWithFeedparser(publishedPath);
+    EXPECT_TRUE(published.wellFormed) << published.problem.toStdString();
+    EXPECT_EQ(published.titles(),
+              (QStringList{QStringLiteral("Welcome thread"), QStringLiteral("Bug reports")}));
+    const ReadItem* welcome = published.withLink(server.url(QStringLiteral("/t/1")));
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->published, QStringLiteral("Sun, 13 Dec 2026 08:15:00 +0000"));
+    EXPECT_EQ(welcome->id, server.url(QStringLiteral("/t/1")));
+}
+
+// The site changed its markup overnight: the run keeps yesterday's feed and
+// says which selector no longer finds anything.
+TEST_F(SelectorRunTest, SelectorsThatNoLongerMatchPublishNothingAndNameTheSelector) {
+    server.serve("/page.html", {"<html><body><div class=\"threads\">"
+                                "<p><a href=\"/t/1\">Welcome thread</a></p></div></body></html>"});
+    const RunResult result = run({QStringLiteral("news.xml")});
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 2) << describe(result);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("The Item selector found nothing")))
+        << describe(result);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("was not published")))
+        << describe(result);
+    EXPECT_FALSE(QFile::exists(publishedPath));
+    EXPECT_TRUE(readFile(feedPath).contains("Old story"));
+}
