@@ -590,9 +590,9 @@ enum class PodcastForm {
 
 enum class PodcastNeed {
     Optional,
-    InElement, // required once the element is there
-    Apple,     // required by Apple Podcasts
-    AppleEpisode, // required by Apple Podcasts of an item with an enclosure
+    InElement,    // required once the element is there
+    Apple,        // required by Apple Podcasts
+    AppleEpisode, // required by Apple Podcasts of an episode with a file
 };
 
 struct PodcastRule {
@@ -605,66 +605,76 @@ struct PodcastRule {
     U16View what; // "add " + what, when it is missing
 };
 
+// clang-format off
 constexpr PodcastRule PodcastRules[] = {
-    {FeedScope::Channel, u"itunes:image", {}, u"href", PodcastForm::Url, PodcastNeed::Apple,
+    {FeedScope::Channel, u"itunes:image", {}, u"href", PodcastForm::Url,
+     PodcastNeed::Apple,
      u"the address of the artwork, a square JPEG or PNG of 1400 to 3000 pixels"},
-    {FeedScope::Channel, u"itunes:category", {}, u"text", PodcastForm::Text, PodcastNeed::Apple,
-     u"a category from Apple's list"},
-    {FeedScope::Channel, u"itunes:explicit", {}, {}, PodcastForm::TrueFalse, PodcastNeed::Apple,
-     u"\"true\" or \"false\""},
-    {FeedScope::Channel, u"itunes:author", {}, {}, PodcastForm::Text, PodcastNeed::Apple,
-     u"the name of the podcast's author"},
+    {FeedScope::Channel, u"itunes:category", {}, u"text", PodcastForm::Text,
+     PodcastNeed::Apple, u"a category from Apple's list"},
+    {FeedScope::Channel, u"itunes:explicit", {}, {}, PodcastForm::TrueFalse,
+     PodcastNeed::Apple, u"\"true\" or \"false\""},
+    {FeedScope::Channel, u"itunes:author", {}, {}, PodcastForm::Text,
+     PodcastNeed::Apple, u"the name of the podcast's author"},
     {FeedScope::Channel, u"itunes:owner", u"itunes:email", {}, PodcastForm::Address,
      PodcastNeed::Apple, u"the owner's e-mail address"},
-    {FeedScope::Channel, u"itunes:type", {}, {}, PodcastForm::ShowType, PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"itunes:new-feed-url", {}, {}, PodcastForm::Url, PodcastNeed::Optional,
-     {}},
-    {FeedScope::Channel, u"itunes:block", {}, {}, PodcastForm::Yes, PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"itunes:complete", {}, {}, PodcastForm::Yes, PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"podcast:guid", {}, {}, PodcastForm::Uuid, PodcastNeed::InElement,
-     u"the podcast's UUID"},
-    {FeedScope::Channel, u"podcast:locked", {}, {}, PodcastForm::YesNo, PodcastNeed::InElement,
-     u"\"yes\" or \"no\""},
+    {FeedScope::Channel, u"itunes:type", {}, {}, PodcastForm::ShowType,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"itunes:new-feed-url", {}, {}, PodcastForm::Url,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"itunes:block", {}, {}, PodcastForm::Yes,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"itunes:complete", {}, {}, PodcastForm::Yes,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"podcast:guid", {}, {}, PodcastForm::Uuid,
+     PodcastNeed::InElement, u"the podcast's UUID"},
+    {FeedScope::Channel, u"podcast:locked", {}, {}, PodcastForm::YesNo,
+     PodcastNeed::InElement, u"\"yes\" or \"no\""},
     {FeedScope::Channel, u"podcast:locked", {}, u"owner", PodcastForm::Address,
      PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"podcast:funding", {}, u"url", PodcastForm::Url, PodcastNeed::InElement,
-     u"the address of the funding page"},
-    {FeedScope::Item, u"enclosure", {}, u"type", PodcastForm::MediaType, PodcastNeed::Apple,
-     u"the episode's audio or video file"},
-    {FeedScope::Item, u"guid", {}, {}, PodcastForm::Text, PodcastNeed::Apple,
-     u"an identifier the episode keeps for good"},
-    {FeedScope::Item, u"itunes:duration", {}, {}, PodcastForm::Duration, PodcastNeed::AppleEpisode,
-     u"the episode's length, like \"01:02:03\""},
-    {FeedScope::Item, u"itunes:episode", {}, {}, PodcastForm::Whole, PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"itunes:season", {}, {}, PodcastForm::Whole, PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"podcast:funding", {}, u"url", PodcastForm::Url,
+     PodcastNeed::InElement, u"the address of the funding page"},
+    {FeedScope::Item, u"enclosure", {}, u"type", PodcastForm::MediaType,
+     PodcastNeed::Apple, u"the episode's audio or video file"},
+    {FeedScope::Item, u"guid", {}, {}, PodcastForm::Text,
+     PodcastNeed::Apple, u"an identifier the episode keeps for good"},
+    {FeedScope::Item, u"itunes:duration", {}, {}, PodcastForm::Duration,
+     PodcastNeed::AppleEpisode, u"the episode's length, like \"01:02:03\""},
+    {FeedScope::Item, u"itunes:episode", {}, {}, PodcastForm::Whole,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"itunes:season", {}, {}, PodcastForm::Whole,
+     PodcastNeed::Optional, {}},
     {FeedScope::Item, u"itunes:episodeType", {}, {}, PodcastForm::EpisodeType,
      PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"itunes:explicit", {}, {}, PodcastForm::TrueFalse, PodcastNeed::Optional,
-     {}},
-    {FeedScope::Item, u"itunes:image", {}, u"href", PodcastForm::Url, PodcastNeed::InElement,
-     u"the address of the episode's artwork"},
+    {FeedScope::Item, u"itunes:explicit", {}, {}, PodcastForm::TrueFalse,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"itunes:image", {}, u"href", PodcastForm::Url,
+     PodcastNeed::InElement, u"the address of the episode's artwork"},
     {FeedScope::Item, u"podcast:transcript", {}, u"url", PodcastForm::Url,
      PodcastNeed::InElement, u"the address of the transcript"},
     {FeedScope::Item, u"podcast:transcript", {}, u"type", PodcastForm::TranscriptType,
      PodcastNeed::InElement, u"the transcript's MIME type, like \"text/vtt\""},
-    {FeedScope::Item, u"podcast:chapters", {}, u"url", PodcastForm::Url, PodcastNeed::InElement,
-     u"the address of the chapters file"},
+    {FeedScope::Item, u"podcast:chapters", {}, u"url", PodcastForm::Url,
+     PodcastNeed::InElement, u"the address of the chapters file"},
     {FeedScope::Item, u"podcast:chapters", {}, u"type", PodcastForm::ChaptersType,
      PodcastNeed::InElement, u"\"application/json+chapters\""},
-    {FeedScope::Item, u"podcast:person", {}, {}, PodcastForm::Text, PodcastNeed::InElement,
-     u"the person's name"},
-    {FeedScope::Item, u"podcast:person", {}, u"href", PodcastForm::Url, PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"podcast:person", {}, u"img", PodcastForm::Url, PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"podcast:season", {}, {}, PodcastForm::Whole, PodcastNeed::InElement,
-     u"the season's number"},
-    {FeedScope::Item, u"podcast:episode", {}, {}, PodcastForm::Number, PodcastNeed::InElement,
-     u"the episode's number"},
+    {FeedScope::Item, u"podcast:person", {}, {}, PodcastForm::Text,
+     PodcastNeed::InElement, u"the person's name"},
+    {FeedScope::Item, u"podcast:person", {}, u"href", PodcastForm::Url,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"podcast:person", {}, u"img", PodcastForm::Url,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"podcast:season", {}, {}, PodcastForm::Whole,
+     PodcastNeed::InElement, u"the season's number"},
+    {FeedScope::Item, u"podcast:episode", {}, {}, PodcastForm::Number,
+     PodcastNeed::InElement, u"the episode's number"},
 };
+// clang-format on
 
 // Formats Podcasting 2.0 names for transcripts, and SubRip's other spelling.
-constexpr std::array<U16View, 6> TranscriptTypes = {u"text/plain",       u"text/html",
-                                                    u"text/vtt",         u"application/json",
-                                                    u"application/x-subrip", u"application/srt"};
+constexpr std::array<U16View, 6> TranscriptTypes = {
+    u"text/plain",           u"text/html",      u"text/vtt", u"application/json",
+    u"application/x-subrip", u"application/srt"};
 
 bool isDuration(U16View v) {
     std::size_t parts = 0;
@@ -719,15 +729,14 @@ std::pair<U16, bool> podcastFormHint(PodcastForm form, U16View v) {
             return {u"Apple now reads only \"true\" or \"false\": write one of the two", true};
         return {u"write \"true\" or \"false\"", false};
     case PodcastForm::Yes:
-        return equalsFolded(v, u"yes") ? std::pair<U16, bool>{}
-                                       : std::pair<U16, bool>{
-                                             u"only \"Yes\" has a meaning here: write \"Yes\" or "
-                                             u"remove the element",
-                                             true};
-    case PodcastForm::YesNo:
-        return v == u"yes" || v == u"no"
+        return equalsFolded(v, u"yes")
                    ? std::pair<U16, bool>{}
-                   : std::pair<U16, bool>{u"write \"yes\" or \"no\"", false};
+                   : std::pair<U16, bool>{u"only \"Yes\" has a meaning here: write \"Yes\" or "
+                                          u"remove the element",
+                                          true};
+    case PodcastForm::YesNo:
+        return v == u"yes" || v == u"no" ? std::pair<U16, bool>{}
+                                         : std::pair<U16, bool>{u"write \"yes\" or \"no\"", false};
     case PodcastForm::ShowType:
         return v == u"episodic" || v == u"serial"
                    ? std::pair<U16, bool>{}
@@ -744,8 +753,9 @@ std::pair<U16, bool> podcastFormHint(PodcastForm form, U16View v) {
                                    false};
     case PodcastForm::Whole: {
         const auto n = wholeNumber(v);
-        return n && *n > 0 ? std::pair<U16, bool>{}
-                           : std::pair<U16, bool>{u"write a whole number from 1, like \"3\"", false};
+        return n && *n > 0
+                   ? std::pair<U16, bool>{}
+                   : std::pair<U16, bool>{u"write a whole number from 1, like \"3\"", false};
     }
     case PodcastForm::Number:
         return isDecimalNumber(v) ? std::pair<U16, bool>{}
@@ -787,8 +797,8 @@ class PodcastChecker {
 public:
     using Headline = U16 (*)(const TXmlElement&);
 
-    PodcastChecker(const TXmlDocument& doc, const PodcastNetworkFacts* network,
-                   Headline headline, std::vector<FeedFinding>& out)
+    PodcastChecker(const TXmlDocument& doc, const PodcastNetworkFacts* network, Headline headline,
+                   std::vector<FeedFinding>& out)
         : doc_(doc), network_(network), headline_(headline), out_(out) {}
 
     void run(const TXmlElement& rss) {
@@ -858,7 +868,8 @@ private:
             if (rule.scope != scope_)
                 continue;
             const TXmlElement* e = firstChildNamed(parent, rule.element);
-            const TXmlElement* holder = e && !rule.child.empty() ? firstChildNamed(*e, rule.child) : e;
+            const TXmlElement* holder =
+                e && !rule.child.empty() ? firstChildNamed(*e, rule.child) : e;
             U16 element(rule.element);
             if (!rule.child.empty())
                 element += u" " + U16(rule.child);
@@ -871,19 +882,18 @@ private:
             if (value.empty()) {
                 // An RSS element's own check reports its blank parts.
                 const bool reported = e && rule.element.find(u':') == U16View::npos;
-                const bool apple = rule.need == PodcastNeed::Apple ||
-                                   rule.need == PodcastNeed::AppleEpisode;
-                const bool needed =
-                    rule.need == PodcastNeed::Apple ||
-                    (rule.need == PodcastNeed::AppleEpisode &&
-                     firstChildNamed(parent, u"enclosure")) ||
-                    (rule.need == PodcastNeed::InElement && e);
+                const bool apple =
+                    rule.need == PodcastNeed::Apple || rule.need == PodcastNeed::AppleEpisode;
+                const bool needed = rule.need == PodcastNeed::Apple ||
+                                    (rule.need == PodcastNeed::AppleEpisode &&
+                                     firstChildNamed(parent, u"enclosure")) ||
+                                    (rule.need == PodcastNeed::InElement && e);
                 if (needed && !reported) {
                     const U16 name = rule.attribute.empty() || !e
                                          ? element
                                          : element + u" " + U16(rule.attribute);
-                    add(apple && !appleFeed_ ? FeedSeverity::Warning : FeedSeverity::Error,
-                        element, e ? U16(rule.attribute) : U16(),
+                    add(apple && !appleFeed_ ? FeedSeverity::Warning : FeedSeverity::Error, element,
+                        e ? U16(rule.attribute) : U16(),
                         holder_ + u" has no " + name + u": add " + U16(rule.what));
                 }
                 continue;
@@ -894,7 +904,8 @@ private:
             const auto [hint, onlyWarning] = podcastFormHint(rule.form, value);
             if (hint.empty())
                 continue;
-            const U16 label = rule.attribute.empty() ? element : element + u" " + U16(rule.attribute);
+            const U16 label =
+                rule.attribute.empty() ? element : element + u" " + U16(rule.attribute);
             add(onlyWarning ? FeedSeverity::Warning : FeedSeverity::Error, element,
                 U16(rule.attribute), label + u" " + quoted(value) + u": " + hint);
         }

@@ -6,8 +6,8 @@ namespace {
 
 using V = std::u16string_view;
 
-constexpr std::array<V, 6> Arts = {u"Books",           u"Design",         u"Fashion & Beauty",
-                                   u"Food",            u"Performing Arts", u"Visual Arts"};
+constexpr std::array<V, 6> Arts = {u"Books", u"Design",          u"Fashion & Beauty",
+                                   u"Food",  u"Performing Arts", u"Visual Arts"};
 constexpr std::array<V, 6> Business = {u"Careers",    u"Entrepreneurship", u"Investing",
                                        u"Management", u"Marketing",        u"Non-Profit"};
 constexpr std::array<V, 3> Comedy = {u"Comedy Interviews", u"Improv", u"Stand-Up"};
@@ -18,23 +18,23 @@ constexpr std::array<V, 6> HealthFitness = {u"Alternative Health", u"Fitness",  
                                             u"Mental Health",      u"Nutrition", u"Sexuality"};
 constexpr std::array<V, 4> KidsFamily = {u"Education for Kids", u"Parenting", u"Pets & Animals",
                                          u"Stories for Kids"};
-constexpr std::array<V, 8> Leisure = {u"Animation & Manga", u"Automotive", u"Aviation",
-                                      u"Crafts",            u"Games",      u"Hobbies",
-                                      u"Home & Garden",     u"Video Games"};
+constexpr std::array<V, 8> Leisure = {
+    u"Animation & Manga", u"Automotive",    u"Aviation",   u"Crafts", u"Games",
+    u"Hobbies",           u"Home & Garden", u"Video Games"};
 constexpr std::array<V, 3> Music = {u"Music Commentary", u"Music History", u"Music Interviews"};
 constexpr std::array<V, 7> News = {u"Business News",   u"Daily News", u"Entertainment News",
                                    u"News Commentary", u"Politics",   u"Sports News",
                                    u"Tech News"};
-constexpr std::array<V, 7> Religion = {u"Buddhism", u"Christianity", u"Hinduism",   u"Islam",
+constexpr std::array<V, 7> Religion = {u"Buddhism", u"Christianity", u"Hinduism",    u"Islam",
                                        u"Judaism",  u"Religion",     u"Spirituality"};
-constexpr std::array<V, 9> Science = {u"Astronomy",      u"Chemistry",   u"Earth Sciences",
-                                      u"Life Sciences",  u"Mathematics", u"Natural Sciences",
-                                      u"Nature",         u"Physics",     u"Social Sciences"};
+constexpr std::array<V, 9> Science = {u"Astronomy",     u"Chemistry",   u"Earth Sciences",
+                                      u"Life Sciences", u"Mathematics", u"Natural Sciences",
+                                      u"Nature",        u"Physics",     u"Social Sciences"};
 constexpr std::array<V, 5> Society = {u"Documentary", u"Personal Journals", u"Philosophy",
                                       u"Places & Travel", u"Relationships"};
-constexpr std::array<V, 15> Sports = {u"Baseball", u"Basketball", u"Cricket",  u"Fantasy Sports",
-                                      u"Football", u"Golf",       u"Hockey",   u"Rugby",
-                                      u"Running",  u"Soccer",     u"Swimming", u"Tennis",
+constexpr std::array<V, 15> Sports = {u"Baseball",   u"Basketball", u"Cricket",  u"Fantasy Sports",
+                                      u"Football",   u"Golf",       u"Hockey",   u"Rugby",
+                                      u"Running",    u"Soccer",     u"Swimming", u"Tennis",
                                       u"Volleyball", u"Wilderness", u"Wrestling"};
 constexpr std::array<V, 5> TvFilm = {u"After Shows", u"Film History", u"Film Interviews",
                                      u"Film Reviews", u"TV Reviews"};

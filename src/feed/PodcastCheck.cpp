@@ -12,8 +12,8 @@ unsigned long bigEndian(std::string_view b, std::size_t at, std::size_t bytes) {
 }
 
 std::u16string trimmed(std::u16string_view v) {
-    while (!v.empty() && (v.front() == u' ' || v.front() == u'\t' || v.front() == u'\r' ||
-                          v.front() == u'\n'))
+    while (!v.empty() &&
+           (v.front() == u' ' || v.front() == u'\t' || v.front() == u'\r' || v.front() == u'\n'))
         v.remove_prefix(1);
     while (!v.empty() &&
            (v.back() == u' ' || v.back() == u'\t' || v.back() == u'\r' || v.back() == u'\n'))
@@ -38,8 +38,8 @@ ImageFacts jpegFacts(std::string_view b) {
         if (marker == 0xD9 || marker == 0xDA || i + 2 > b.size())
             return facts; // the image data starts before any frame header
         const unsigned long length = bigEndian(b, i, 2);
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (i + 7 <= b.size() && length >= 7) {
                 facts.height = bigEndian(b, i + 3, 2);
@@ -104,8 +104,10 @@ ImageFacts imageFactsOf(std::string_view b) {
     if (b.size() >= 6 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) {
         ImageFacts facts{ImageFormat::Gif};
         if (b.size() >= 10) {
-            facts.width = static_cast<unsigned char>(b[6]) | (static_cast<unsigned char>(b[7]) << 8);
-            facts.height = static_cast<unsigned char>(b[8]) | (static_cast<unsigned char>(b[9]) << 8);
+            facts.width =
+                static_cast<unsigned char>(b[6]) | (static_cast<unsigned char>(b[7]) << 8);
+            facts.height =
+                static_cast<unsigned char>(b[8]) | (static_cast<unsigned char>(b[9]) << 8);
         }
         return facts;
     }

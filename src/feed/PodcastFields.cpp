@@ -85,7 +85,8 @@ const std::vector<ElementSpec<I>>& itemSpecs() {
         {u"itunes:episodeType", {{{}, {}, &I::episodeType}}},
         {u"itunes:explicit", {{{}, {}, &I::explicitContent}}},
         {u"itunes:image", {{{}, u"href", &I::image}}},
-        {u"podcast:transcript", {{{}, u"url", &I::transcriptUrl}, {{}, u"type", &I::transcriptType}}},
+        {u"podcast:transcript",
+         {{{}, u"url", &I::transcriptUrl}, {{}, u"type", &I::transcriptType}}},
         {u"podcast:chapters", {{{}, u"url", &I::chaptersUrl}, {{}, u"type", &I::chaptersType}}},
         {u"podcast:person",
          {{{}, {}, &I::personName},
@@ -145,8 +146,7 @@ Fields readFields(const TXmlNodePtr& parent, const std::vector<ElementSpec<Field
 
 // The engine has no way to drop one attribute: the element is rebuilt in
 // place without it, its other attributes and children moved over.
-TXmlElementPtr withoutAttribute(const TXmlDocumentPtr& doc, const TXmlElementPtr& e,
-                                U16View name) {
+TXmlElementPtr withoutAttribute(const TXmlDocumentPtr& doc, const TXmlElementPtr& e, U16View name) {
     const TXmlElementPtr copy = doc->createElement(e->nodeName());
     if (const TXmlNamedNodeMap* attrs = e->attributes())
         for (const TXmlAttributePtr& a : attrs->items())

@@ -22,48 +22,49 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr std::u16string_view ItunesNamespace = u"http://www.itunes.com/dtds/podcast-1.0.dtd";
+inline constexpr std::u16string_view ItunesNamespace =
+    u"http://www.itunes.com/dtds/podcast-1.0.dtd";
 inline constexpr std::u16string_view PodcastNamespace = u"https://podcastindex.org/namespace/1.0";
 
 struct PodcastChannel {
-    std::u16string author;           // itunes:author
-    std::u16string ownerName;        // itunes:owner/itunes:name
-    std::u16string ownerEmail;       // itunes:owner/itunes:email
-    std::u16string image;            // itunes:image href
-    std::u16string category;         // itunes:category text (the first one)
-    std::u16string subcategory;      // the itunes:category text inside it
-    std::u16string explicitContent;  // itunes:explicit: "true" or "false"
-    std::u16string type;             // itunes:type: "episodic" or "serial"
-    std::u16string newFeedUrl;       // itunes:new-feed-url
-    bool block = false;              // itunes:block "Yes"
-    bool complete = false;           // itunes:complete "Yes"
-    std::u16string guid;             // podcast:guid
-    std::u16string locked;           // podcast:locked: "yes" or "no"
-    std::u16string lockedOwner;      // podcast:locked owner
-    std::u16string fundingUrl;       // podcast:funding url
-    std::u16string fundingText;      // podcast:funding text
+    std::u16string author;          // itunes:author
+    std::u16string ownerName;       // itunes:owner/itunes:name
+    std::u16string ownerEmail;      // itunes:owner/itunes:email
+    std::u16string image;           // itunes:image href
+    std::u16string category;        // itunes:category text (the first one)
+    std::u16string subcategory;     // the itunes:category text inside it
+    std::u16string explicitContent; // itunes:explicit: "true" or "false"
+    std::u16string type;            // itunes:type: "episodic" or "serial"
+    std::u16string newFeedUrl;      // itunes:new-feed-url
+    bool block = false;             // itunes:block "Yes"
+    bool complete = false;          // itunes:complete "Yes"
+    std::u16string guid;            // podcast:guid
+    std::u16string locked;          // podcast:locked: "yes" or "no"
+    std::u16string lockedOwner;     // podcast:locked owner
+    std::u16string fundingUrl;      // podcast:funding url
+    std::u16string fundingText;     // podcast:funding text
 
     bool operator==(const PodcastChannel&) const = default;
 };
 
 struct PodcastItem {
-    std::u16string duration;         // itunes:duration, like "01:02:03"
-    std::u16string episode;          // itunes:episode
-    std::u16string season;           // itunes:season
-    std::u16string episodeType;      // itunes:episodeType: "full", "trailer" or "bonus"
-    std::u16string explicitContent;  // itunes:explicit
-    std::u16string image;            // itunes:image href
-    std::u16string title;            // itunes:title
-    std::u16string transcriptUrl;    // podcast:transcript url (the first one)
-    std::u16string transcriptType;   // podcast:transcript type
-    std::u16string chaptersUrl;      // podcast:chapters url
-    std::u16string chaptersType;     // podcast:chapters type
-    std::u16string personName;       // podcast:person text (the first one)
-    std::u16string personRole;       // podcast:person role
-    std::u16string personHref;       // podcast:person href
-    std::u16string personImg;        // podcast:person img
-    std::u16string podcastSeason;    // podcast:season
-    std::u16string podcastEpisode;   // podcast:episode
+    std::u16string duration;        // itunes:duration, like "01:02:03"
+    std::u16string episode;         // itunes:episode
+    std::u16string season;          // itunes:season
+    std::u16string episodeType;     // itunes:episodeType: "full", "trailer" or "bonus"
+    std::u16string explicitContent; // itunes:explicit
+    std::u16string image;           // itunes:image href
+    std::u16string title;           // itunes:title
+    std::u16string transcriptUrl;   // podcast:transcript url (the first one)
+    std::u16string transcriptType;  // podcast:transcript type
+    std::u16string chaptersUrl;     // podcast:chapters url
+    std::u16string chaptersType;    // podcast:chapters type
+    std::u16string personName;      // podcast:person text (the first one)
+    std::u16string personRole;      // podcast:person role
+    std::u16string personHref;      // podcast:person href
+    std::u16string personImg;       // podcast:person img
+    std::u16string podcastSeason;   // podcast:season
+    std::u16string podcastEpisode;  // podcast:episode
 
     bool operator==(const PodcastItem&) const = default;
 };

@@ -1,6 +1,5 @@
 #include "feed/PodcastGuid.h"
 
-
 namespace {
 
 constexpr std::array<std::uint8_t, 16> PodcastGuidNamespace = {

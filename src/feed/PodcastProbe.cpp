@@ -82,8 +82,8 @@ PodcastNetworkFacts probePodcastAddresses(const PodcastAddresses& addresses, THt
         }
         probe.status = client.StatusCode();
         probe.length = client.ContentLength();
-        probe.acceptsRanges =
-            client.AcceptRanges().trimmed().compare(QLatin1String("bytes"), Qt::CaseInsensitive) == 0;
+        probe.acceptsRanges = client.AcceptRanges().trimmed().compare(QLatin1String("bytes"),
+                                                                      Qt::CaseInsensitive) == 0;
     }
     return facts;
 }

@@ -81,9 +81,18 @@ TEST_F(MediaFile, AFileThatIsNoMediaHasNoTypeNorTime) {
 TEST(MediaFileText, TypesFromTheFirstBytes) {
     EXPECT_EQ(mediaTypeOf(std::string("\xFF\xF1\x50\x80", 4)), "audio/aac");
     EXPECT_EQ(mediaTypeOf(std::string("\xFF\xEB\x90\x00", 4)), ""); // reserved MPEG version
-    EXPECT_EQ(mediaTypeOf(std::string("\0\0\0\x18" "ftypM4V ", 12)), "video/x-m4v");
-    EXPECT_EQ(mediaTypeOf(std::string("\0\0\0\x14" "ftypqt  ", 12)), "video/quicktime");
-    EXPECT_EQ(mediaTypeOf(std::string("\0\0\0\x14" "ftyp", 8)), "");
+    EXPECT_EQ(mediaTypeOf(std::string("\0\0\0\x18"
+                                      "ftypM4V ",
+                                      12)),
+              "video/x-m4v");
+    EXPECT_EQ(mediaTypeOf(std::string("\0\0\0\x14"
+                                      "ftypqt  ",
+                                      12)),
+              "video/quicktime");
+    EXPECT_EQ(mediaTypeOf(std::string("\0\0\0\x14"
+                                      "ftyp",
+                                      8)),
+              "");
     EXPECT_EQ(mediaTypeOf("OggS\0\x02...\x80theora"), "audio/ogg");
     EXPECT_EQ(mediaTypeOf(std::string("OggS\0\x02\x80theora", 13)), "video/ogg");
     EXPECT_EQ(mediaTypeOf("\x1A\x45\xDF\xA3"), "video/webm");

@@ -506,14 +506,14 @@ TEST(FeedCheck, AnItemAsTheProgramWritesItHasNoErrors) {
     // Its audio enclosure makes it a podcast, which Apple's tags would improve.
     EXPECT_EQ(findingsOf(xml),
               std::vector<std::string>(
-                  {"warning: channel itunes:image: the podcast has no itunes:image: add the address of the "
-                   "artwork, a square JPEG or PNG of 1400 to 3000 pixels",
-                   "warning: channel itunes:category: the podcast has no itunes:category: add a category "
-                   "from Apple's list",
-                   "warning: channel itunes:explicit: the podcast has no itunes:explicit: add \"true\" or "
-                   "\"false\"",
-                   "warning: channel itunes:author: the podcast has no itunes:author: add the name of the "
-                   "podcast's author",
+                  {"warning: channel itunes:image: the podcast has no itunes:image: add the "
+                   "address of the artwork, a square JPEG or PNG of 1400 to 3000 pixels",
+                   "warning: channel itunes:category: the podcast has no itunes:category: add a "
+                   "category from Apple's list",
+                   "warning: channel itunes:explicit: the podcast has no itunes:explicit: add "
+                   "\"true\" or \"false\"",
+                   "warning: channel itunes:author: the podcast has no itunes:author: add the name "
+                   "of the podcast's author",
                    "warning: channel itunes:owner itunes:email: the podcast has no itunes:owner "
                    "itunes:email: add the owner's e-mail address",
                    "warning: item 1 \"Headline\" source url: the source has no url: add the "

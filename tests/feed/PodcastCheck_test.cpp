@@ -23,7 +23,8 @@ std::string utf8(const std::u16string& s) {
     return encodeXmlText(s, ceUTF8, false);
 }
 
-std::vector<std::string> findingsOf(std::string_view xml, const PodcastNetworkFacts* net = nullptr) {
+std::vector<std::string> findingsOf(std::string_view xml,
+                                    const PodcastNetworkFacts* net = nullptr) {
     TXmlObjModel model;
     EXPECT_TRUE(model.loadFromMemory(xml.data(), xml.size())) << xml;
     std::vector<std::string> lines;
@@ -72,8 +73,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(PodcastCheck, APodcastWithEveryRequiredTagHasNoFindings) {
     EXPECT_EQ(join(findingsOf(podcast(GoodChannel))), "");
     // Neither the iTunes namespace nor audio: no podcast rules.
-    EXPECT_EQ(join(findingsOf(podcast("", "<item><title>One</title><guid>http://example.com/1"
-                                          "</guid></item>",
+    EXPECT_EQ(join(findingsOf(podcast("",
+                                      "<item><title>One</title><guid>http://example.com/1"
+                                      "</guid></item>",
                                       ""))),
               "");
 }
@@ -133,16 +135,20 @@ TEST(PodcastCheck, Rules) {
          "minutes and seconds like \"01:02:03\", or the seconds alone\n"},
         {GoodChannel, replaced(item, "01:02:03", "3723"), ""},
         {GoodChannel, replaced(item, "01:02:03", "62:03"), ""},
-        {GoodChannel, replaced(item, "</item>", "<itunes:episode>0</itunes:episode>"
-                                                "<itunes:episodeType>extra</itunes:episodeType>"
-                                                "</item>"),
+        {GoodChannel,
+         replaced(item, "</item>",
+                  "<itunes:episode>0</itunes:episode>"
+                  "<itunes:episodeType>extra</itunes:episodeType>"
+                  "</item>"),
          "error: item 1 \"One\" itunes:episode: itunes:episode \"0\": write a whole number from "
          "1, like \"3\"\n"
          "error: item 1 \"One\" itunes:episodeType: itunes:episodeType \"extra\": write "
          "\"full\", \"trailer\" or \"bonus\"\n"},
-        {GoodChannel, replaced(item, "</item>", "<podcast:transcript url=\"https://e.com/t\" "
-                                                "type=\"text/srt\"/><podcast:chapters "
-                                                "url=\"https://e.com/c.json\"/></item>"),
+        {GoodChannel,
+         replaced(item, "</item>",
+                  "<podcast:transcript url=\"https://e.com/t\" "
+                  "type=\"text/srt\"/><podcast:chapters "
+                  "url=\"https://e.com/c.json\"/></item>"),
          "warning: item 1 \"One\" podcast:transcript type: podcast:transcript type \"text/srt\": "
          "apps read \"text/vtt\", \"application/x-subrip\", \"application/json\", \"text/html\" "
          "or \"text/plain\"\n"
@@ -151,9 +157,11 @@ TEST(PodcastCheck, Rules) {
         {GoodChannel, "<item><title>Text only</title><guid>http://example.com/t</guid></item>",
          "error: item 1 \"Text only\" enclosure: the episode has no enclosure: add the episode's "
          "audio or video file\n"},
-        {GoodChannel, replaced(item, "</item>", "<podcast:person img=\"pic.jpg\">Pat"
-                                                "</podcast:person><podcast:episode>1.5"
-                                                "</podcast:episode></item>"),
+        {GoodChannel,
+         replaced(item, "</item>",
+                  "<podcast:person img=\"pic.jpg\">Pat"
+                  "</podcast:person><podcast:episode>1.5"
+                  "</podcast:episode></item>"),
          "error: item 1 \"One\" podcast:person img: podcast:person img \"pic.jpg\": write the "
          "full address, like \"https://example.com/a\"\n"},
     };
@@ -162,7 +170,8 @@ TEST(PodcastCheck, Rules) {
 }
 
 TEST(PodcastCheck, WithoutTheItunesNamespaceAppleTagsAreWarningsAndTheNamespaceIsChecked) {
-    const std::string plainItem = replaced(GoodItem, "<itunes:duration>01:02:03</itunes:duration>", "");
+    const std::string plainItem =
+        replaced(GoodItem, "<itunes:duration>01:02:03</itunes:duration>", "");
     EXPECT_EQ(join(findingsOf(podcast("", plainItem, ""))),
               "warning: channel itunes:image: the podcast has no itunes:image: add the address of "
               "the artwork, a square JPEG or PNG of 1400 to 3000 pixels\n"
@@ -176,9 +185,9 @@ TEST(PodcastCheck, WithoutTheItunesNamespaceAppleTagsAreWarningsAndTheNamespaceI
               "itunes:email: add the owner's e-mail address\n"
               "warning: item 1 \"One\" itunes:duration: the episode has no itunes:duration: add "
               "the episode's length, like \"01:02:03\"\n");
-    EXPECT_EQ(join(findingsOf(podcast(GoodChannel, GoodItem,
-                                      " xmlns:itunes=\"http://www.itunes.com/DTDs/Podcast-1.0.dtd\"" +
-                                          Podcast))),
+    EXPECT_EQ(join(findingsOf(podcast(
+                  GoodChannel, GoodItem,
+                  " xmlns:itunes=\"http://www.itunes.com/DTDs/Podcast-1.0.dtd\"" + Podcast))),
               "error: rss xmlns:itunes: xmlns:itunes is \"http://www.itunes.com/DTDs/"
               "Podcast-1.0.dtd\", which podcast apps do not know: write "
               "\"http://www.itunes.com/dtds/podcast-1.0.dtd\"\n");
@@ -259,24 +268,31 @@ TEST(PodcastCheck, ArtworkAndEnclosuresAsTheNetworkAnswered) {
     };
     const std::string art = "error: channel itunes:image href: the artwork is ";
     const Case cases[] = {
-        {pngHeader(1000, 1000), {u"", 200, 1000, true},
+        {pngHeader(1000, 1000),
+         {u"", 200, 1000, true},
          art + "1000 x 1000 pixels: make it from 1400 to 3000 pixels a side\n"},
         {pngHeader(1400, 1400), {u"", 200, 1000, true}, ""},
         {jpegHeader(3000, 3000), {u"", 206, 1000, true}, ""},
-        {jpegHeader(3001, 3001), {u"", 200, 1000, true},
+        {jpegHeader(3001, 3001),
+         {u"", 200, 1000, true},
          art + "3001 x 3001 pixels: make it from 1400 to 3000 pixels a side\n"},
-        {pngHeader(1400, 1500), {u"", 200, -1, true},
+        {pngHeader(1400, 1500),
+         {u"", 200, -1, true},
          art + "1400 x 1500 pixels, not square: make it as wide as it is high\n"},
-        {"GIF89a\x78\x05\x78\x05", {u"", 200, 1000, true},
+        {"GIF89a\x78\x05\x78\x05",
+         {u"", 200, 1000, true},
          "error: channel itunes:image href: the artwork \"https://example.com/art.jpg\" is not a "
          "JPEG or PNG picture: Apple takes only those two\n"},
-        {pngHeader(1400, 1400), {u"", 404, -1, false},
+        {pngHeader(1400, 1400),
+         {u"", 404, -1, false},
          "error: item 1 \"One\" enclosure url: the enclosure \"https://example.com/1.mp3\" does "
          "not answer (status 404): upload the file, or correct its address\n"},
-        {pngHeader(1400, 1400), {u"connection refused", 0, -1, false},
+        {pngHeader(1400, 1400),
+         {u"connection refused", 0, -1, false},
          "error: item 1 \"One\" enclosure url: the enclosure \"https://example.com/1.mp3\" does "
          "not answer (connection refused): upload the file, or correct its address\n"},
-        {pngHeader(1400, 1400), {u"", 200, 999, false},
+        {pngHeader(1400, 1400),
+         {u"", 200, 999, false},
          "error: item 1 \"One\" enclosure length: the enclosure length is 1000 bytes but the "
          "server sends 999: write the file's size, or upload the file again\n"
          "error: item 1 \"One\" enclosure url: the server of \"https://example.com/1.mp3\" does "

@@ -115,16 +115,16 @@ TEST(PodcastFields, EveryFieldWrittenReadsBackAndNamespacesAreDeclaredOnce) {
 
 TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
     // Another program's spelling ("yes"), attribute order and extra attributes stay.
-    const auto model = load(
-        "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" "
-        "xmlns:podcast=\"https://podcastindex.org/namespace/1.0\"><channel><title>T</title>"
-        "<itunes:block>yes</itunes:block>"
-        "<podcast:locked owner=\"a@example.com\" x=\"1\">no</podcast:locked>"
-        "<itunes:owner><itunes:name>N</itunes:name><itunes:email>e@example.com</itunes:email>"
-        "</itunes:owner><itunes:category text=\"Arts\"><itunes:category text=\"Books\"/>"
-        "</itunes:category><item><title>One</title>"
-        "<podcast:person role=\"host\" group=\"cast\">Pat</podcast:person></item>"
-        "</channel></rss>");
+    const auto model =
+        load("<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" "
+             "xmlns:podcast=\"https://podcastindex.org/namespace/1.0\"><channel><title>T</title>"
+             "<itunes:block>yes</itunes:block>"
+             "<podcast:locked owner=\"a@example.com\" x=\"1\">no</podcast:locked>"
+             "<itunes:owner><itunes:name>N</itunes:name><itunes:email>e@example.com</itunes:email>"
+             "</itunes:owner><itunes:category text=\"Arts\"><itunes:category text=\"Books\"/>"
+             "</itunes:category><item><title>One</title>"
+             "<podcast:person role=\"host\" group=\"cast\">Pat</podcast:person></item>"
+             "</channel></rss>");
     const TXmlDocumentPtr& doc = model->document();
     PodcastChannel c = readPodcastChannel(doc);
     EXPECT_TRUE(c.block);
@@ -135,10 +135,10 @@ TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
     EXPECT_FALSE(writePodcastChannel(doc, c));
     EXPECT_EQ(model->xmlText(), before);
 
-    c.lockedOwner.clear();   // an attribute emptied: dropped, the others kept
-    c.ownerName.clear();     // a child emptied: dropped
-    c.subcategory.clear();   // the nested category emptied: dropped
-    c.author = u"New";       // added after the last podcast element
+    c.lockedOwner.clear(); // an attribute emptied: dropped, the others kept
+    c.ownerName.clear();   // a child emptied: dropped
+    c.subcategory.clear(); // the nested category emptied: dropped
+    c.author = u"New";     // added after the last podcast element
     EXPECT_TRUE(writePodcastChannel(doc, c));
     const std::u16string text = model->xmlText();
     EXPECT_NE(text.find(u"<itunes:block>yes</itunes:block>"), std::u16string::npos) << utf8(text);
@@ -147,8 +147,9 @@ TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
     EXPECT_NE(text.find(u"<itunes:owner><itunes:email>e@example.com</itunes:email></itunes:owner>"),
               std::u16string::npos)
         << utf8(text);
-    EXPECT_NE(text.find(u"<itunes:category text=\"Arts\"/><itunes:author>New</itunes:author><item>"),
-              std::u16string::npos)
+    EXPECT_NE(
+        text.find(u"<itunes:category text=\"Arts\"/><itunes:author>New</itunes:author><item>"),
+        std::u16string::npos)
         << utf8(text);
     EXPECT_EQ(count(text, u"xmlns:itunes"), 1u);
 
@@ -158,7 +159,8 @@ TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
     EXPECT_EQ(i.personRole, u"host");
     i.personRole = u"guest";
     EXPECT_TRUE(writePodcastItem(doc, item, i));
-    EXPECT_NE(model->xmlText().find(u"<podcast:person group=\"cast\" role=\"guest\">Pat</podcast:person>"),
+    EXPECT_NE(model->xmlText().find(
+                  u"<podcast:person group=\"cast\" role=\"guest\">Pat</podcast:person>"),
               std::u16string::npos)
         << utf8(model->xmlText());
     i.personName.clear();
@@ -197,8 +199,8 @@ TEST(PodcastFields, PodcastparserReadsEveryFieldOfAFeedWeWrite) {
     model->setOutCharSet(ceUTF8);
     writePodcastChannel(doc, fullChannel());
     writePodcastItem(doc, itemsOf(doc).item(0), fullItem());
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("quillo-podcast-" + std::to_string(getpid()) + ".xml");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("quillo-podcast-" + std::to_string(getpid()) + ".xml");
     ASSERT_TRUE(model->saveToSource(path.string()));
     // podcastparser names the fields it reads its own way; the Podcasting 2.0
     // ones and the iTunes flags it does not read are read by their namespace.
@@ -208,7 +210,8 @@ TEST(PodcastFields, PodcastparserReadsEveryFieldOfAFeedWeWrite) {
         "e = f[\"episodes\"][0]\n"
         "o = f[\"itunes_owner\"]\n"
         "print(f[\"itunes_author\"], o[\"name\"], o[\"email\"], f[\"cover_url\"],\n"
-        "      \"/\".join(f[\"itunes_categories\"][0]), f[\"explicit\"], f[\"type\"], f[\"new_url\"])\n"
+        "      \"/\".join(f[\"itunes_categories\"][0]), f[\"explicit\"], f[\"type\"], "
+        "f[\"new_url\"])\n"
         "print(e[\"total_time\"], e[\"number\"], e[\"season\"], e[\"type\"], e[\"explicit\"],\n"
         "      e[\"episode_art_url\"])\n"
         "ns = {\"i\": \"http://www.itunes.com/dtds/podcast-1.0.dtd\",\n"
@@ -219,21 +222,22 @@ TEST(PodcastFields, PodcastparserReadsEveryFieldOfAFeedWeWrite) {
         "t = i.find(\"p:transcript\", ns); h = i.find(\"p:chapters\", ns)\n"
         "p = i.find(\"p:person\", ns)\n"
         "print(c.findtext(\"i:block\", None, ns), c.findtext(\"i:complete\", None, ns),\n"
-        "      c.findtext(\"p:guid\", None, ns), l.text, l.get(\"owner\"), u.get(\"url\"), u.text)\n"
-        "print(i.findtext(\"i:title\", None, ns), t.get(\"url\"), t.get(\"type\"), h.get(\"url\"),\n"
+        "      c.findtext(\"p:guid\", None, ns), l.text, l.get(\"owner\"), u.get(\"url\"), "
+        "u.text)\n"
+        "print(i.findtext(\"i:title\", None, ns), t.get(\"url\"), t.get(\"type\"), "
+        "h.get(\"url\"),\n"
         "      h.get(\"type\"), p.text, p.get(\"role\"), p.get(\"href\"), p.get(\"img\"),\n"
         "      i.findtext(\"p:season\", None, ns), i.findtext(\"p:episode\", None, ns))\n";
     const std::string out = runPython(script, path.string());
     std::filesystem::remove(path);
-    EXPECT_EQ(out,
-              "Ann Author Owen Owner owen@example.com https://example.com/art.jpg "
-              "Health & Fitness/Mental Health False serial https://example.com/new.xml\n"
-              "3723 4 2 bonus True https://example.com/ep4.png\n"
-              "Yes Yes 917393e3-1b1e-5cef-ace4-edaa54e1f810 yes owen@example.com "
-              "https://example.com/donate Support the show\n"
-              "Episode Four https://example.com/ep4.vtt text/vtt https://example.com/ep4.json "
-              "application/json+chapters Gus Guest guest https://example.com/gus "
-              "https://example.com/gus.jpg 2 4\n");
+    EXPECT_EQ(out, "Ann Author Owen Owner owen@example.com https://example.com/art.jpg "
+                   "Health & Fitness/Mental Health False serial https://example.com/new.xml\n"
+                   "3723 4 2 bonus True https://example.com/ep4.png\n"
+                   "Yes Yes 917393e3-1b1e-5cef-ace4-edaa54e1f810 yes owen@example.com "
+                   "https://example.com/donate Support the show\n"
+                   "Episode Four https://example.com/ep4.vtt text/vtt https://example.com/ep4.json "
+                   "application/json+chapters Gus Guest guest https://example.com/gus "
+                   "https://example.com/gus.jpg 2 4\n");
 }
 
 } // namespace

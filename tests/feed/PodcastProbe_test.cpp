@@ -48,8 +48,8 @@ TEST(PodcastProbe, AsksForTheArtworksStartAndTheEnclosuresHeaders) {
     server.addScript({ScriptedServer::send("HTTP/1.0 200 OK\r\nContent-Length: 999\r\n"
                                            "Content-Type: audio/mpeg\r\n\r\n"),
                       ScriptedServer::pause(5000), ScriptedServer::close()});
-    server.addScript({ScriptedServer::send("HTTP/1.0 404 Not Found\r\n\r\n"),
-                      ScriptedServer::close()});
+    server.addScript(
+        {ScriptedServer::send("HTTP/1.0 404 Not Found\r\n\r\n"), ScriptedServer::close()});
 
     const std::string artUrl = server.url("/art.png").toStdString();
     const std::string one = server.url("/1.mp3").toStdString();
@@ -57,14 +57,20 @@ TEST(PodcastProbe, AsksForTheArtworksStartAndTheEnclosuresHeaders) {
     const std::string xml =
         "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">"
         "<channel><title>Show</title><link>http://example.com/</link><description>D"
-        "</description><itunes:image href=\"" + artUrl + "\"/>"
+        "</description><itunes:image href=\"" +
+        artUrl +
+        "\"/>"
         "<itunes:category text=\"Arts\"/><itunes:explicit>false</itunes:explicit>"
         "<itunes:author>Ann</itunes:author><itunes:owner><itunes:email>ann@example.com"
         "</itunes:email></itunes:owner>"
-        "<item><title>One</title><enclosure url=\"" + one + "\" length=\"1000\" "
+        "<item><title>One</title><enclosure url=\"" +
+        one +
+        "\" length=\"1000\" "
         "type=\"audio/mpeg\"/><guid>http://example.com/1</guid>"
         "<itunes:duration>10</itunes:duration></item>"
-        "<item><title>Two</title><enclosure url=\"" + two + "\" length=\"5\" "
+        "<item><title>Two</title><enclosure url=\"" +
+        two +
+        "\" length=\"5\" "
         "type=\"audio/mpeg\"/><guid>http://example.com/2</guid>"
         "<itunes:duration>10</itunes:duration></item></channel></rss>";
     TXmlObjModel model;
@@ -72,12 +78,14 @@ TEST(PodcastProbe, AsksForTheArtworksStartAndTheEnclosuresHeaders) {
 
     THttpClient client;
     client.URL = QStringLiteral("http://example.com/kept");
-    const PodcastNetworkFacts facts = probePodcastAddresses(podcastAddressesOf(*model.document()), client);
+    const PodcastNetworkFacts facts =
+        probePodcastAddresses(podcastAddressesOf(*model.document()), client);
     EXPECT_EQ(client.URL, QStringLiteral("http://example.com/kept"));
     EXPECT_FALSE(client.HeaderOnly);
 
     ASSERT_EQ(server.connectionCount(), 3);
-    EXPECT_TRUE(server.request(0).contains("Range: bytes=0-65535\r\n")) << server.request(0).constData();
+    EXPECT_TRUE(server.request(0).contains("Range: bytes=0-65535\r\n"))
+        << server.request(0).constData();
     EXPECT_FALSE(server.request(1).contains("Range:"));
     const std::u16string artKey = QString::fromStdString(artUrl).toStdU16String();
     ASSERT_EQ(facts.artwork.count(artKey), 1u);
@@ -93,17 +101,20 @@ TEST(PodcastProbe, AsksForTheArtworksStartAndTheEnclosuresHeaders) {
               "1400 to 3000 pixels a side\n"
               "error: item 1 \"One\" enclosure length: the enclosure length is 1000 bytes but the "
               "server sends 999: write the file's size, or upload the file again\n"
-              "error: item 1 \"One\" enclosure url: the server of \"" + one +
+              "error: item 1 \"One\" enclosure url: the server of \"" +
+                  one +
                   "\" does not take byte ranges, which podcast apps need to seek and resume: turn "
                   "them on at the server\n"
-                  "error: item 2 \"Two\" enclosure url: the enclosure \"" + two +
+                  "error: item 2 \"Two\" enclosure url: the enclosure \"" +
+                  two +
                   "\" does not answer (status 404): upload the file, or correct its address\n");
 }
 
 TEST(PodcastProbe, AnArtworkThatCannotBeFetchedIsSaidWhy) {
     application();
     ScriptedServer server;
-    server.addScript({ScriptedServer::send("HTTP/1.0 403 Forbidden\r\n\r\nno"), ScriptedServer::close()});
+    server.addScript(
+        {ScriptedServer::send("HTTP/1.0 403 Forbidden\r\n\r\nno"), ScriptedServer::close()});
     PodcastAddresses addresses;
     addresses.artwork.push_back(server.url("/art.jpg").toStdU16String());
     THttpClient client;
