@@ -119,3 +119,36 @@ std::u16string mediaAddressFor(std::u16string_view base, std::u16string_view fil
     }
     return out;
 }
+
+std::vector<MediaUpload> mediaUploadsOf(const TXmlDocumentPtr& doc, std::u16string_view base,
+                                        const std::string& mediaFolder) {
+    std::vector<MediaUpload> uploads;
+    if (!doc || base.empty())
+        return uploads;
+    std::u16string prefix(base);
+    if (prefix.back() != u'/')
+        prefix += u'/';
+    for (const TXmlNodePtr& n : doc->getElementsByTagName(u"enclosure").nodes()) {
+        const std::u16string address = QString::fromStdU16String(attributeOf(n, u"url"))
+                                           .trimmed()
+                                           .toStdU16String();
+        if (!address.starts_with(prefix))
+            continue;
+        const QString encoded = QString::fromStdU16String(address.substr(prefix.size()));
+        const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toUtf8()));
+        if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') ||
+            name.contains(u'\\') || name.contains(QChar(0)) ||
+            mediaAddressFor(prefix, name.toStdU16String()) != address)
+            continue;
+        bool seen = false;
+        for (const MediaUpload& u : uploads)
+            seen = seen || u.address == address;
+        const std::filesystem::path path =
+            std::filesystem::path(mediaFolder) / std::filesystem::path(name.toStdString());
+        std::error_code ec;
+        if (seen || !std::filesystem::is_regular_file(path, ec))
+            continue;
+        uploads.push_back({path.string(), name.toStdU16String(), address});
+    }
+    return uploads;
+}

@@ -1,10 +1,14 @@
 #pragma once
 // An enclosure from a local media file: its size, its MIME type read from its
-// contents, its playing time read from its tags and stream (TagLib), and the
-// address it gets on the web from the feed's media address.
+// contents, its playing time read from its tags and stream (TagLib), the
+// address it gets on the web from the feed's media address, and the files
+// the feed's enclosures name that go to the target with it.
+
+#include "xml/XmlDom.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The bytes the type is read from: every form known here tells itself in
 // its first page (an Ogg stream's codec header is inside its first 4 KiB).
@@ -38,3 +42,18 @@ std::u16string durationText(long long seconds);
 // one, and the name's UTF-8 percent-encoded except for letters, digits and
 // "-._~".
 std::u16string mediaAddressFor(std::u16string_view base, std::u16string_view fileName);
+
+// A media file that goes to the target with the feed.
+struct MediaUpload {
+    std::string localPath; // UTF-8
+    std::u16string fileName;
+    std::u16string address; // as the enclosure names it
+};
+
+// The files the document's enclosures name under the media address: every
+// enclosure url (each once, in document order) that is mediaAddressFor(base,
+// name) for one file name, whose file of that name exists in mediaFolder.
+// Names with a path separator, "." and ".." are never taken. Empty when base
+// is empty.
+std::vector<MediaUpload> mediaUploadsOf(const TXmlDocumentPtr& doc, std::u16string_view base,
+                                        const std::string& mediaFolder);

@@ -232,9 +232,15 @@ bool writeFields(const TXmlDocumentPtr& doc, const TXmlNodePtr& parent,
     bool changed = false;
     for (const ElementSpec<Fields>& spec : specs) {
         TXmlElementPtr e = childNamed(parent, spec.name);
+        bool differs = false;
         bool anyValue = false;
-        for (const PartSpec<Fields>& part : spec.parts)
+        for (const PartSpec<Fields>& part : spec.parts) {
+            differs = differs || !part.same(readPart(e, part), part.get(fields));
             anyValue = anyValue || !part.get(fields).empty();
+        }
+        // An element read as "not set" ("no" for a flag) stays as it is.
+        if (!differs)
+            continue;
         if (!anyValue) {
             if (e) {
                 parent->removeChild(e);

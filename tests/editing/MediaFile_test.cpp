@@ -78,6 +78,34 @@ TEST_F(MediaFile, AFileThatIsNoMediaHasNoTypeNorTime) {
     EXPECT_THROW(readMediaFile(dir_.string()), std::runtime_error);
 }
 
+TEST_F(MediaFile, TheEnclosuresFilesUnderTheMediaAddressGoWithTheFeed) {
+    std::ofstream(dir_ / "Episode 1.mp3") << "one";
+    std::ofstream(dir_ / "caf\xC3\xA9.m4a") << "two";
+    fs::create_directories(dir_ / "sub");
+    std::ofstream(dir_ / "sub" / "x.mp3") << "deeper";
+    const std::string xml =
+        "<rss><channel>"
+        "<item><enclosure url=\"https://m.example.com/pod/Episode%201.mp3\"/></item>"
+        "<item><enclosure url=\" https://m.example.com/pod/caf%C3%A9.m4a \"/></item>"
+        "<item><enclosure url=\"https://m.example.com/pod/Episode%201.mp3\"/></item>"
+        "<item><enclosure url=\"https://m.example.com/pod/missing.mp3\"/></item>"
+        "<item><enclosure url=\"https://m.example.com/pod/sub%2Fx.mp3\"/></item>"
+        "<item><enclosure url=\"https://m.example.com/pod/..\"/></item>"
+        "<item><enclosure url=\"https://elsewhere.example.com/pod/Episode%201.mp3\"/></item>"
+        "<item><enclosure url=\"https://m.example.com/pod/Episode 1.mp3\"/></item>"
+        "</channel></rss>";
+    TXmlObjModel model;
+    ASSERT_TRUE(model.loadFromMemory(xml.data(), xml.size()));
+    const std::vector<MediaUpload> uploads =
+        mediaUploadsOf(model.document(), u"https://m.example.com/pod", dir_.string());
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].localPath, (dir_ / "Episode 1.mp3").string());
+    EXPECT_EQ(uploads[0].fileName, u"Episode 1.mp3");
+    EXPECT_EQ(uploads[0].address, u"https://m.example.com/pod/Episode%201.mp3");
+    EXPECT_EQ(uploads[1].fileName, u"caf\u00e9.m4a");
+    EXPECT_TRUE(mediaUploadsOf(model.document(), u"", dir_.string()).empty());
+}
+
 TEST(MediaFileText, TypesFromTheFirstBytes) {
     EXPECT_EQ(mediaTypeOf(std::string("\xFF\xF1\x50\x80", 4)), "audio/aac");
     EXPECT_EQ(mediaTypeOf(std::string("\xFF\xEB\x90\x00", 4)), ""); // reserved MPEG version

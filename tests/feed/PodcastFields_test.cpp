@@ -118,7 +118,7 @@ TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
     const auto model =
         load("<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" "
              "xmlns:podcast=\"https://podcastindex.org/namespace/1.0\"><channel><title>T</title>"
-             "<itunes:block>yes</itunes:block>"
+             "<itunes:block>yes</itunes:block><itunes:complete>no</itunes:complete>"
              "<podcast:locked owner=\"a@example.com\" x=\"1\">no</podcast:locked>"
              "<itunes:owner><itunes:name>N</itunes:name><itunes:email>e@example.com</itunes:email>"
              "</itunes:owner><itunes:category text=\"Arts\"><itunes:category text=\"Books\"/>"
@@ -141,7 +141,9 @@ TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
     c.author = u"New";     // added after the last podcast element
     EXPECT_TRUE(writePodcastChannel(doc, c));
     const std::u16string text = model->xmlText();
-    EXPECT_NE(text.find(u"<itunes:block>yes</itunes:block>"), std::u16string::npos) << utf8(text);
+    EXPECT_NE(text.find(u"<itunes:block>yes</itunes:block><itunes:complete>no</itunes:complete>"),
+              std::u16string::npos)
+        << utf8(text);
     EXPECT_NE(text.find(u"<podcast:locked x=\"1\">no</podcast:locked>"), std::u16string::npos)
         << utf8(text);
     EXPECT_NE(text.find(u"<itunes:owner><itunes:email>e@example.com</itunes:email></itunes:owner>"),
@@ -170,6 +172,8 @@ TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
     EXPECT_TRUE(writePodcastChannel(doc, c));
     EXPECT_EQ(model->xmlText().find(u"podcast:person"), std::u16string::npos);
     EXPECT_EQ(model->xmlText().find(u"itunes:block"), std::u16string::npos);
+    EXPECT_NE(model->xmlText().find(u"<itunes:complete>no</itunes:complete>"),
+              std::u16string::npos);
 }
 
 TEST(PodcastFields, AFeedWithoutChannelIsLeftAlone) {
