@@ -884,7 +884,11 @@ private:
                 const bool reported = e && rule.element.find(u':') == U16View::npos;
                 const bool apple =
                     rule.need == PodcastNeed::Apple || rule.need == PodcastNeed::AppleEpisode;
-                const bool needed = rule.need == PodcastNeed::Apple ||
+                // An item without a file is an episode to Apple only in a feed
+                // that declares itself a podcast; elsewhere it is just an item.
+                const bool episode = scope_ == FeedScope::Channel || appleFeed_ ||
+                                     firstChildNamed(parent, u"enclosure");
+                const bool needed = (rule.need == PodcastNeed::Apple && episode) ||
                                     (rule.need == PodcastNeed::AppleEpisode &&
                                      firstChildNamed(parent, u"enclosure")) ||
                                     (rule.need == PodcastNeed::InElement && e);

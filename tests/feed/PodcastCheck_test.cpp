@@ -172,7 +172,9 @@ TEST(PodcastCheck, Rules) {
 TEST(PodcastCheck, WithoutTheItunesNamespaceAppleTagsAreWarningsAndTheNamespaceIsChecked) {
     const std::string plainItem =
         replaced(GoodItem, "<itunes:duration>01:02:03</itunes:duration>", "");
-    EXPECT_EQ(join(findingsOf(podcast("", plainItem, ""))),
+    // A text item beside the episode is no episode there.
+    const std::string textItem = "<item><title>Note</title></item>";
+    EXPECT_EQ(join(findingsOf(podcast("", plainItem + textItem, ""))),
               "warning: channel itunes:image: the podcast has no itunes:image: add the address of "
               "the artwork, a square JPEG or PNG of 1400 to 3000 pixels\n"
               "warning: channel itunes:category: the podcast has no itunes:category: add a "
@@ -184,7 +186,9 @@ TEST(PodcastCheck, WithoutTheItunesNamespaceAppleTagsAreWarningsAndTheNamespaceI
               "warning: channel itunes:owner itunes:email: the podcast has no itunes:owner "
               "itunes:email: add the owner's e-mail address\n"
               "warning: item 1 \"One\" itunes:duration: the episode has no itunes:duration: add "
-              "the episode's length, like \"01:02:03\"\n");
+              "the episode's length, like \"01:02:03\"\n"
+              "warning: item 2 \"Note\": the item has no guid: add one, so that readers can tell "
+              "it from the others\n");
     EXPECT_EQ(join(findingsOf(podcast(
                   GoodChannel, GoodItem,
                   " xmlns:itunes=\"http://www.itunes.com/DTDs/Podcast-1.0.dtd\"" + Podcast))),
