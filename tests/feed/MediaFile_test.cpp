@@ -1,7 +1,7 @@
 // Enclosures from local files: media made by ffmpeg at test time, of known
 // length, read for their size, type and playing time.
 
-#include "editing/MediaFile.h"
+#include "feed/MediaFile.h"
 
 #include <gtest/gtest.h>
 

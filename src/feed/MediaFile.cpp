@@ -1,4 +1,4 @@
-#include "editing/MediaFile.h"
+#include "feed/MediaFile.h"
 
 #include "feed/FeedMessages.h"
 
@@ -129,9 +129,8 @@ std::vector<MediaUpload> mediaUploadsOf(const TXmlDocumentPtr& doc, std::u16stri
     if (prefix.back() != u'/')
         prefix += u'/';
     for (const TXmlNodePtr& n : doc->getElementsByTagName(u"enclosure").nodes()) {
-        const std::u16string address = QString::fromStdU16String(attributeOf(n, u"url"))
-                                           .trimmed()
-                                           .toStdU16String();
+        const std::u16string address =
+            QString::fromStdU16String(attributeOf(n, u"url")).trimmed().toStdU16String();
         if (!address.starts_with(prefix))
             continue;
         const QString encoded = QString::fromStdU16String(address.substr(prefix.size()));
