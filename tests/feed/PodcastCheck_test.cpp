@@ -3,6 +3,7 @@
 // expected.
 
 #include "feed/FeedCheck.h"
+#include "feed/PodcastCategories.h"
 #include "feed/PodcastCheck.h"
 #include "xml/XmlWriter.h"
 
@@ -195,6 +196,23 @@ TEST(PodcastCheck, WithoutTheItunesNamespaceAppleTagsAreWarningsAndTheNamespaceI
               "error: rss xmlns:itunes: xmlns:itunes is \"http://www.itunes.com/DTDs/"
               "Podcast-1.0.dtd\", which podcast apps do not know: write "
               "\"http://www.itunes.com/dtds/podcast-1.0.dtd\"\n");
+}
+
+TEST(PodcastCheck, ApplesCategoryListHasItsNineteenCategoriesAndNinetyOneSubcategories) {
+    std::size_t subcategories = 0;
+    for (const PodcastCategoryGroup& group : applePodcastCategories()) {
+        EXPECT_TRUE(isApplePodcastCategory(group.name, {}));
+        for (std::u16string_view sub : group.subcategories) {
+            EXPECT_TRUE(isApplePodcastCategory(group.name, sub));
+            ++subcategories;
+        }
+    }
+    EXPECT_EQ(applePodcastCategories().size(), 19u);
+    EXPECT_EQ(subcategories, 91u);
+    EXPECT_TRUE(isApplePodcastCategory(u"Leisure", u"Video Games"));
+    EXPECT_FALSE(isApplePodcastCategory(u"Technology", u"Podcasting")); // the old list's
+    EXPECT_FALSE(isApplePodcastCategory(u"arts", {}));
+    EXPECT_FALSE(isApplePodcastCategory(u"Arts", u"Drama"));
 }
 
 std::string be32(unsigned long v) {
