@@ -91,6 +91,7 @@ void TForm1::AddBtnClick() {
     // Readers take the guid as the item's identity: a new topic never
     // inherits the last one's.
     TopicGUID->clear();
+    loadTopicPodcast(nullptr);
     ViewMode(false);
 }
 
@@ -123,6 +124,7 @@ void TForm1::EditBtnClick(QObject* Sender) {
     ShowEnclosureFields(topic.hasEnclosure);
     EnclosureLength->setText(topic.enclosureLength);
     EnclosureType->setText(topic.enclosureType);
+    loadTopicPodcast(item);
 
     const QDateTime shown = pickerTimeForEdit(topic.pubDate, StartTime, localClockOffsetSeconds());
     TopicDatePicker->setDate(shown.date());
@@ -171,16 +173,20 @@ void TForm1::SaveBtnClick() {
     const TTopicFields fields = topicFieldsOfControls(pubDate);
     const TXmlDocumentPtr& doc = XMLObject.document();
     const TXmlNodePtr edited = AddingTopic ? nullptr : itemsOf(doc).item(CurrentNodeData);
+    TXmlNodePtr saved = edited;
     if (edited) {
         applyTopicEdits(doc, edited, LoadedTopic, fields);
     } else {
-        insertTopic(doc, buildTopicItem(doc, fields),
+        const TXmlElementPtr added = buildTopicItem(doc, fields);
+        saved = added;
+        insertTopic(doc, added,
                     AddingTopic && CurrentNodeData != ChannelNodeData
                         ? std::optional<long>(CurrentTopicIndex - 1)
                         : std::nullopt);
         if (AddingTopic)
             ++absoluteIndex;
     }
+    saveTopicPodcast(saved);
     LoadQandAData();
     SaveXMLFile(FeedFilePath);
     noteFeedFileSaved();

@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 #include "feed/FeedCheck.h"
 #include "feed/FeedMessages.h"
+#include "feed/PodcastProbe.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -32,7 +33,17 @@ void TForm1::wireFeedCheck() {
 }
 
 void TForm1::MPCheckClick() {
-    const std::vector<FeedFinding> findings = findingsOf(XMLObject);
+    // Check Publication asks the servers of a podcast's artwork and
+    // enclosures too; the check before publishing stays off the network.
+    const TXmlDocumentPtr& doc = XMLObject.document();
+    std::vector<FeedFinding> findings;
+    if (doc && isPodcastFeed(*doc)) {
+        THttpClient client;
+        const PodcastNetworkFacts facts = probePodcastAddresses(podcastAddressesOf(*doc), client);
+        findings = checkFeed(*doc, &facts);
+    } else {
+        findings = findingsOf(XMLObject);
+    }
     if (findings.empty()) {
         dialogs().showMessage(FeedMessages::noProblemsFound());
         return;
