@@ -39,13 +39,20 @@ std::u16string valueOf(const QComboBox* box) {
     return box->currentText().trimmed().toStdU16String();
 }
 
+// Marks the entry a feed's own spelling added to a list.
+constexpr int FeedSpellingRole = Qt::UserRole;
+
 // Shows value in a list box, taking it in as an entry when the list lacks it:
 // a feed's own spelling is shown as it stands, never replaced by a choice.
+// The entry the last feed added goes first, so the lists do not grow.
 void showChoice(QComboBox* box, const std::u16string& value) {
+    for (int i = box->count() - 1; i >= 0; --i)
+        if (box->itemData(i, FeedSpellingRole).toBool())
+            box->removeItem(i);
     const QString text = qText(value);
     int index = box->findText(text);
     if (index < 0) {
-        box->addItem(text);
+        box->addItem(text, true);
         index = box->count() - 1;
     }
     box->setCurrentIndex(index);

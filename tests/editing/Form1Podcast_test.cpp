@@ -175,7 +175,7 @@ TEST_F(Form1PodcastTest, ChannelFieldsAreWrittenReadBackAndKeptByOtherEdits) {
     EXPECT_EQ(form->TitleEdit->text(), "Renamed");
 }
 
-TEST_F(Form1PodcastTest, AFeedsOwnSpellingIsShownAndNotRewritten) {
+TEST_F(Form1PodcastTest, AFeedsOwnSpellingIsShownAndKeptUntilAnotherIsChosen) {
     const QByteArray bytes =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\">"
@@ -185,11 +185,19 @@ TEST_F(Form1PodcastTest, AFeedsOwnSpellingIsShownAndNotRewritten) {
     startOn(QStringLiteral("news.xml"), bytes);
     EXPECT_EQ(form->PodcastExplicitBox->currentText(), "yes");
     EXPECT_EQ(form->PodcastCategoryBox->currentText(), "Made Up");
+    const int entries = form->PodcastExplicitBox->count();
     fill(form->PodcastAuthorEdit, QStringLiteral("Ann"));
-    const std::string channel = channelIn(feedPath());
+    EXPECT_EQ(form->PodcastExplicitBox->count(), entries) << "a reload adds the spelling once";
+    std::string channel = channelIn(feedPath());
     EXPECT_NE(channel.find("<itunes:explicit>yes</itunes:explicit>"), std::string::npos) << channel;
     EXPECT_NE(channel.find("<itunes:category text=\"Made Up\"/>"), std::string::npos) << channel;
     EXPECT_NE(channel.find("<itunes:author>Ann</itunes:author>"), std::string::npos) << channel;
+
+    choose(form->PodcastExplicitBox, QStringLiteral("false"));
+    EXPECT_EQ(form->PodcastExplicitBox->count(), entries - 1) << "gone once the feed drops it";
+    channel = channelIn(feedPath());
+    EXPECT_NE(channel.find("<itunes:explicit>false</itunes:explicit>"), std::string::npos)
+        << channel;
 }
 
 TEST_F(Form1PodcastTest, TheGuidNeedsALink) {
