@@ -7,11 +7,11 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libcurl4-openssl-dev ca-certificates libgumbo-dev
+  libcurl4-openssl-dev ca-certificates libgumbo-dev libtag1-dev
   googletest libgtest-dev libgmock-dev
   python3 python3-pyftpdlib python3-feedparser libxml2-utils curl openssl
   openssh-server openssh-client python3-openssl apache2 apache2-utils
-  xvfb xauth x11-apps imagemagick openbox xdotool
+  xvfb xauth x11-apps imagemagick openbox xdotool ffmpeg python3-podcastparser
   fonts-liberation fonts-dejavu-core
 )
 

@@ -19,6 +19,7 @@ TForm1::TForm1(Dialogs& dialogs, QStringList arguments, QWidget* parent)
     buildTopicsPage();
     buildPublishPage();
     buildAboutPage();
+    buildPodcastControls();
     resize(640, 480);
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -44,6 +45,7 @@ void TForm1::wireHandlers() {
     wirePublicationCommands();
     wireFeedDownload();
     wirePublisher();
+    wirePodcast();
 }
 
 void TForm1::guarded(const std::function<void()>& work) {

@@ -19,6 +19,7 @@
 #include "editing/TopicDate.h"
 #include "editing/TopicItem.h"
 #include "feed/FeedFiles.h"
+#include "feed/PodcastFields.h"
 #include "net/HttpClient.h"
 #include "publish/PublishOutcome.h"
 #include "xml/XmlDom.h"
@@ -383,6 +384,70 @@ public:
     void TopicCategoryBtnClick();
     void TopicGUIDBtnClick();
 
+    // ---- Podcast (editing/Form1Podcast.cpp)
+    // The Feed Info page's Podcast tab, shown for a feed that declares the
+    // iTunes namespace or whose "Podcast" box is checked (Podcast=1 in the
+    // feed's section). Every field is written through writePodcastChannel
+    // when the focus leaves it (a list or box: when it is chosen).
+    QCheckBox* PodcastCheck;
+    QWidget* PodcastTab;
+    QLineEdit* PodcastAuthorEdit;
+    QLineEdit* PodcastOwnerNameEdit;
+    QLineEdit* PodcastOwnerEmailEdit;
+    QLineEdit* PodcastImageEdit;
+    QComboBox* PodcastCategoryBox;
+    QComboBox* PodcastSubcategoryBox;
+    QComboBox* PodcastExplicitBox;
+    QComboBox* PodcastTypeBox;
+    QLineEdit* PodcastNewFeedUrlEdit;
+    QCheckBox* PodcastBlockCheck;
+    QCheckBox* PodcastCompleteCheck;
+    QLineEdit* PodcastGuidEdit;
+    QPushButton* PodcastGuidBtn;
+    QComboBox* PodcastLockedBox;
+    QLineEdit* PodcastLockedOwnerEdit;
+    QLineEdit* PodcastFundingUrlEdit;
+    QLineEdit* PodcastFundingTextEdit;
+    // Where the feed's media files are on the web and on this machine
+    // (MediaAddress and MediaFolder in the feed's section).
+    QLineEdit* MediaAddressEdit;
+    QLineEdit* MediaFolderEdit;
+    // The topic editor's Podcast group, folded away until its button opens it.
+    QToolButton* EpisodeToggle;
+    QWidget* EpisodeFields;
+    QLineEdit* EpisodeDurationEdit;
+    QLineEdit* EpisodeNumberEdit;
+    QLineEdit* EpisodeSeasonEdit;
+    QComboBox* EpisodeTypeBox;
+    QComboBox* EpisodeExplicitBox;
+    QLineEdit* EpisodeImageEdit;
+    QLineEdit* EpisodeTitleEdit;
+    QLineEdit* EpisodeTranscriptUrlEdit;
+    QLineEdit* EpisodeTranscriptTypeEdit;
+    QLineEdit* EpisodeChaptersUrlEdit;
+    QLineEdit* EpisodeChaptersTypeEdit;
+    QLineEdit* EpisodePersonNameEdit;
+    QLineEdit* EpisodePersonRoleEdit;
+    QLineEdit* EpisodePersonHrefEdit;
+    QLineEdit* EpisodePersonImgEdit;
+    QPushButton* ChooseMediaBtn;
+    // The edited topic's podcast fields as Edit read them: Save keeps those
+    // no control shows.
+    PodcastItem LoadedPodcastItem;
+    // Fills the Podcast tab from the feed document and the feed's section.
+    void loadPodcastPage();
+    void PodcastFieldExit(QObject* Sender);
+    void PodcastCheckClick();
+    void PodcastCategoryBoxChange();
+    void PodcastGuidBtnClick();
+    void MediaFieldExit(QObject* Sender);
+    // The topic editor's podcast fields from item (emptied for none), and
+    // written into it on Save.
+    void loadTopicPodcast(const TXmlNodePtr& item);
+    void saveTopicPodcast(const TXmlNodePtr& item);
+    // Fills the enclosure fields from a local media file.
+    void ChooseMediaBtnClick();
+
     // ---- Topic list clean-up (capture/Form1TopicCleanup.cpp)
     void RequestClear();
     void ClearExistingFeedsClick();
@@ -551,6 +616,7 @@ private:
     void buildTopicsPage();
     void buildPublishPage();
     void buildAboutPage();
+    void buildPodcastControls(); // the Podcast tab and the topic editor's group
 
     // ---- Wiring: wireHandlers (app/Form1.cpp) calls each area's wire<Area>()
     void wireHandlers();
@@ -569,6 +635,7 @@ private:
     void wirePublicationCommands();
     void wireFeedDownload();
     void wirePublisher();
+    void wirePodcast();
 
     // Window event cases (app/Form1Window.cpp)
     bool PageTabsEvent(QEvent* event);
@@ -603,6 +670,14 @@ private:
     // The tree node at a position of the whole tree (the channel node is 0).
     QTreeWidgetItem* nodeAtAbsoluteIndex(int index) const;
     static int absoluteIndexOf(const QTreeWidgetItem* node);
+    // Podcast (editing/Form1Podcast.cpp)
+    bool PodcastFieldFocusEvent(QObject* watched, QEvent* event);
+    QList<QLineEdit*> podcastTextFields() const;
+    // The channel's podcast fields with the one Sender shows taken from it.
+    PodcastChannel podcastChannelWith(QObject* Sender) const;
+    void writePodcastFields(const PodcastChannel& fields);
+    // The settings file's value for the feed's section.
+    QString feedSetting(const QString& key) const;
     // Topic list clean-up (capture/Form1TopicCleanup.cpp)
     // The ending the clean-ups share: write, read back, rebuild, first topic.
     void refreshAfterCleanup();

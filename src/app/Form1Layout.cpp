@@ -3,6 +3,7 @@
 // is wired by the areas' handler files.
 #include "app/Form1.h"
 #include "app/Pictures.h"
+#include "feed/PodcastCategories.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
@@ -691,4 +693,161 @@ void TForm1::buildAboutPage() {
     auto* about = new QVBoxLayout(AboutPage);
     AboutMemo = new QPlainTextEdit(AboutPage);
     about->addWidget(AboutMemo);
+}
+
+void TForm1::buildPodcastControls() {
+    PodcastCheck = new QCheckBox(QStringLiteral("Podcast"), RequiredTab);
+    PodcastCheck->setToolTip(QStringLiteral("Show the Podcast tab for this feed"));
+    static_cast<QFormLayout*>(RequiredTab->layout())->addRow(QString(), PodcastCheck);
+
+    PodcastTab = tab(FeedTabs, QStringLiteral("Podcast"));
+    FeedTabs->setTabVisible(FeedTabs->indexOf(PodcastTab), false);
+    // The tab scrolls: it holds more rows than the window is high.
+    auto* page = new QVBoxLayout(PodcastTab);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(PodcastTab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    page->addWidget(scroll);
+    auto* inner = new QWidget;
+    scroll->setWidget(inner);
+    auto choices = [](const QStringList& entries, QWidget* parent) {
+        auto* box = new QComboBox(parent);
+        box->addItems(entries);
+        return box;
+    };
+    PodcastAuthorEdit = textField(inner);
+    PodcastOwnerNameEdit = textField(inner);
+    PodcastOwnerEmailEdit = textField(inner);
+    PodcastImageEdit = textField(inner);
+    PodcastCategoryBox = new QComboBox(inner);
+    PodcastCategoryBox->addItem(QString());
+    for (const PodcastCategoryGroup& group : applePodcastCategories())
+        PodcastCategoryBox->addItem(QString::fromUtf16(group.name.data(), group.name.size()));
+    PodcastSubcategoryBox = new QComboBox(inner);
+    PodcastExplicitBox =
+        choices({QString(), QStringLiteral("false"), QStringLiteral("true")}, inner);
+    PodcastTypeBox =
+        choices({QString(), QStringLiteral("episodic"), QStringLiteral("serial")}, inner);
+    PodcastNewFeedUrlEdit = textField(inner);
+    PodcastBlockCheck = new QCheckBox(QStringLiteral("Block"), inner);
+    PodcastBlockCheck->setToolTip(QStringLiteral("Keep the podcast out of Apple Podcasts"));
+    PodcastCompleteCheck = new QCheckBox(QStringLiteral("Complete"), inner);
+    PodcastCompleteCheck->setToolTip(QStringLiteral("No more episodes will come"));
+    PodcastGuidEdit = textField(inner);
+    PodcastGuidBtn =
+        button(QStringLiteral("Make"), inner, QStringLiteral("Make the guid from the feed's link"));
+    PodcastLockedBox = choices({QString(), QStringLiteral("no"), QStringLiteral("yes")}, inner);
+    PodcastLockedOwnerEdit = textField(inner);
+    PodcastFundingUrlEdit = textField(inner);
+    PodcastFundingTextEdit = textField(inner);
+    MediaAddressEdit = textField(inner);
+    MediaAddressEdit->setToolTip(
+        QStringLiteral("The web address the media files are published at"));
+    MediaFolderEdit = textField(inner);
+    MediaFolderEdit->setToolTip(
+        QStringLiteral("The folder on this machine holding the media files"));
+
+    auto pair = [](QWidget* first, const QString& caption, QWidget* second) {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(first, 1);
+        if (!caption.isEmpty())
+            layout->addWidget(new QLabel(caption));
+        layout->addWidget(second, 1);
+        return row;
+    };
+    auto* podcast = formOn(inner);
+    podcast->addRow(QStringLiteral("Author:"), PodcastAuthorEdit);
+    podcast->addRow(QStringLiteral("Owner:"),
+                    pair(PodcastOwnerNameEdit, QStringLiteral("Email:"), PodcastOwnerEmailEdit));
+    podcast->addRow(QStringLiteral("Artwork:"), PodcastImageEdit);
+    podcast->addRow(QStringLiteral("Category:"),
+                    pair(PodcastCategoryBox, QString(), PodcastSubcategoryBox));
+    podcast->addRow(QStringLiteral("Explicit:"),
+                    pair(PodcastExplicitBox, QStringLiteral("Type:"), PodcastTypeBox));
+    podcast->addRow(QStringLiteral("New Feed URL:"), PodcastNewFeedUrlEdit);
+    podcast->addRow(QString(), pair(PodcastBlockCheck, QString(), PodcastCompleteCheck));
+    podcast->addRow(QStringLiteral("Podcast GUID:"), withButton(PodcastGuidEdit, PodcastGuidBtn));
+    podcast->addRow(QStringLiteral("Locked:"),
+                    pair(PodcastLockedBox, QStringLiteral("Owner:"), PodcastLockedOwnerEdit));
+    podcast->addRow(QStringLiteral("Funding:"),
+                    pair(PodcastFundingUrlEdit, QStringLiteral("Text:"), PodcastFundingTextEdit));
+    podcast->addRow(QStringLiteral("Media Address:"), MediaAddressEdit);
+    podcast->addRow(QStringLiteral("Media Folder:"), MediaFolderEdit);
+
+    // Choose file sits beside the enclosure address, in the address's cell.
+    auto* topicForm = static_cast<QGridLayout*>(TopicFields->layout());
+    int enclosureRow = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    topicForm->getItemPosition(topicForm->indexOf(TopicEnclosure), &enclosureRow, &column, &rowSpan,
+                               &columnSpan);
+    topicForm->removeWidget(TopicEnclosure);
+    ChooseMediaBtn = button(QStringLiteral("Choose file..."), TopicFields,
+                            QStringLiteral("Fill the enclosure from a media file on this machine"));
+    topicForm->addWidget(withButton(TopicEnclosure, ChooseMediaBtn), enclosureRow, column, rowSpan,
+                         columnSpan);
+
+    EpisodeToggle = new QToolButton(TopicFields);
+    EpisodeToggle->setText(QStringLiteral("Podcast"));
+    EpisodeToggle->setCheckable(true);
+    EpisodeToggle->setArrowType(Qt::RightArrow);
+    EpisodeToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    EpisodeToggle->setAutoRaise(true);
+    EpisodeFields = new QWidget(TopicFields);
+    EpisodeFields->hide();
+    EpisodeDurationEdit = textField(EpisodeFields);
+    EpisodeNumberEdit = textField(EpisodeFields);
+    EpisodeSeasonEdit = textField(EpisodeFields);
+    EpisodeTypeBox = choices(
+        {QString(), QStringLiteral("full"), QStringLiteral("trailer"), QStringLiteral("bonus")},
+        EpisodeFields);
+    EpisodeExplicitBox =
+        choices({QString(), QStringLiteral("false"), QStringLiteral("true")}, EpisodeFields);
+    EpisodeImageEdit = textField(EpisodeFields);
+    EpisodeTitleEdit = textField(EpisodeFields);
+    EpisodeTranscriptUrlEdit = textField(EpisodeFields);
+    EpisodeTranscriptTypeEdit = textField(EpisodeFields);
+    EpisodeChaptersUrlEdit = textField(EpisodeFields);
+    EpisodeChaptersTypeEdit = textField(EpisodeFields);
+    EpisodePersonNameEdit = textField(EpisodeFields);
+    EpisodePersonRoleEdit = textField(EpisodeFields);
+    EpisodePersonHrefEdit = textField(EpisodeFields);
+    EpisodePersonImgEdit = textField(EpisodeFields);
+    auto* episode = new QGridLayout(EpisodeFields);
+    episode->setContentsMargins(0, 0, 0, 0);
+    episode->setVerticalSpacing(3);
+    int row = 0;
+    // Two fields a line keeps the group short.
+    auto twoFields = [&](const QString& first, QWidget* firstField, const QString& second,
+                         QWidget* secondField) {
+        episode->addWidget(label(first), row, 0);
+        episode->addWidget(firstField, row, 1);
+        episode->addWidget(label(second), row, 2);
+        episode->addWidget(secondField, row, 3);
+        ++row;
+    };
+    twoFields(QStringLiteral("Duration:"), EpisodeDurationEdit, QStringLiteral("Type:"),
+              EpisodeTypeBox);
+    twoFields(QStringLiteral("Episode:"), EpisodeNumberEdit, QStringLiteral("Season:"),
+              EpisodeSeasonEdit);
+    twoFields(QStringLiteral("Title:"), EpisodeTitleEdit, QStringLiteral("Explicit:"),
+              EpisodeExplicitBox);
+    episode->addWidget(label(QStringLiteral("Image:")), row, 0);
+    episode->addWidget(EpisodeImageEdit, row++, 1, 1, 3);
+    twoFields(QStringLiteral("Transcript:"), EpisodeTranscriptUrlEdit, QStringLiteral("Type:"),
+              EpisodeTranscriptTypeEdit);
+    twoFields(QStringLiteral("Chapters:"), EpisodeChaptersUrlEdit, QStringLiteral("Type:"),
+              EpisodeChaptersTypeEdit);
+    twoFields(QStringLiteral("Person:"), EpisodePersonNameEdit, QStringLiteral("Role:"),
+              EpisodePersonRoleEdit);
+    twoFields(QStringLiteral("Person Link:"), EpisodePersonHrefEdit, QStringLiteral("Image:"),
+              EpisodePersonImgEdit);
+    episode->setColumnStretch(1, 2);
+    episode->setColumnStretch(3, 1);
+    const int end = topicForm->rowCount();
+    topicForm->setRowStretch(end - 1, 0);
+    topicForm->addWidget(EpisodeToggle, end, 0, 1, 3, Qt::AlignLeft);
+    topicForm->addWidget(EpisodeFields, end + 1, 0, 1, 3);
+    topicForm->setRowStretch(end + 2, 1);
 }

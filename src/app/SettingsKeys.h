@@ -35,5 +35,10 @@ inline const QString Capture = QStringLiteral("Capture");
 inline const QString AdvancedCapture = QStringLiteral("AdvancedCapture");
 inline const QString HeadlineTag = QStringLiteral("HeadlineTag");
 inline const QString SynopsisTag = QStringLiteral("SynopsisTag");
+// The feed is a podcast (its Podcast tab is shown), and where its media files
+// are on the web and on this machine.
+inline const QString Podcast = QStringLiteral("Podcast");
+inline const QString MediaAddress = QStringLiteral("MediaAddress");
+inline const QString MediaFolder = QStringLiteral("MediaFolder");
 
 } // namespace SettingsKeys

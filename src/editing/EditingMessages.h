@@ -39,5 +39,17 @@ inline const char* noChannelForField() {
 inline const char* noChannelForTopic() {
     return "The feed has no channel to hold the topic.";
 }
+// The podcast GUID is made from the channel link.
+inline QString podcastGuidNeedsLink() {
+    return QStringLiteral("The podcast GUID is made from the feed's link: please enter the link "
+                          "first.");
+}
+inline QString mediaTypeUnknown(const QString& fileName) {
+    return fileName + QStringLiteral(" is no audio or video file known here: its type is left "
+                                     "empty.");
+}
+inline QString chooseMediaTitle() {
+    return QStringLiteral("Choose Media File");
+}
 
 } // namespace EditingMessages

@@ -113,6 +113,7 @@ void TForm1::AddBtnClick() {
     TopicCategoryDomain.clear();
     TopicGuidPermaLink.clear();
     ShowEnclosureFields(false);
+    loadTopicPodcast(nullptr);
     ViewMode(false);
 }
 
@@ -145,6 +146,7 @@ void TForm1::EditBtnClick(QObject* Sender) {
     ShowEnclosureFields(topic.hasEnclosure);
     EnclosureLength->setText(topic.enclosureLength);
     EnclosureType->setText(topic.enclosureType);
+    loadTopicPodcast(item);
 
     const QDateTime shown = pickerTimeForEdit(topic.pubDate, StartTime, localClockOffsetSeconds());
     TopicDatePicker->setDate(shown.date());
@@ -193,16 +195,20 @@ void TForm1::SaveBtnClick() {
     const TTopicFields fields = topicFieldsOfControls(pubDate);
     const TXmlDocumentPtr& doc = XMLObject.document();
     const TXmlNodePtr edited = AddingTopic ? nullptr : itemsOf(doc).item(CurrentNodeData);
+    TXmlNodePtr saved = edited;
     if (edited) {
         applyTopicEdits(doc, edited, LoadedTopic, fields);
     } else {
-        insertTopic(doc, buildTopicItem(doc, fields),
+        const TXmlElementPtr added = buildTopicItem(doc, fields);
+        saved = added;
+        insertTopic(doc, added,
                     AddingTopic && CurrentNodeData != ChannelNodeData
                         ? std::optional<long>(CurrentTopicIndex - 1)
                         : std::nullopt);
         if (AddingTopic)
             ++absoluteIndex;
     }
+    saveTopicPodcast(saved);
     LoadQandAData();
     SaveXMLFile(FeedFilePath);
     ViewMode(true);

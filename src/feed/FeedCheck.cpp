@@ -1,5 +1,11 @@
 #include "feed/FeedCheck.h"
 
+#include "feed/PodcastCategories.h"
+#include "feed/PodcastCheck.h"
+#include "feed/PodcastFields.h"
+#include "feed/PodcastGuid.h"
+
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -555,6 +561,452 @@ U16 textOfElement(const TXmlElement* e) {
 }
 
 // ---------------------------------------------------------------------------
+// Podcasts: what Apple Podcasts and Podcasting 2.0 apps read. Applied only to
+// podcast feeds (isPodcastFeed); a value Apple requires is an error when the
+// feed declares the iTunes namespace and a warning when only its enclosures
+// make it a podcast.
+
+// Apple's artwork: square, from 1400 to 3000 pixels a side.
+constexpr unsigned long MinArtworkSide = 1400;
+constexpr unsigned long MaxArtworkSide = 3000;
+
+enum class PodcastForm {
+    Text,           // anything but blank
+    Url,            // an absolute URL
+    MediaType,      // audio/... or video/...
+    TrueFalse,      // "true" or "false"
+    Yes,            // "Yes"
+    YesNo,          // "yes" or "no"
+    ShowType,       // "episodic" or "serial"
+    EpisodeType,    // "full", "trailer" or "bonus"
+    Duration,       // seconds, mm:ss or hh:mm:ss
+    Whole,          // a whole number from 1
+    Number,         // a decimal number
+    Uuid,           // 8-4-4-4-12 hexadecimal digits
+    Address,        // an e-mail address
+    TranscriptType, // a transcript format apps know
+    ChaptersType,   // "application/json+chapters"
+};
+
+enum class PodcastNeed {
+    Optional,
+    InElement,    // required once the element is there
+    Apple,        // required by Apple Podcasts
+    AppleEpisode, // required by Apple Podcasts of an episode with a file
+};
+
+struct PodcastRule {
+    FeedScope scope;
+    U16View element;
+    U16View child;     // a child element holding the value, or empty
+    U16View attribute; // the attribute holding the value, or empty: the text
+    PodcastForm form;
+    PodcastNeed need;
+    U16View what; // "add " + what, when it is missing
+};
+
+// clang-format off
+constexpr PodcastRule PodcastRules[] = {
+    {FeedScope::Channel, u"itunes:image", {}, u"href", PodcastForm::Url,
+     PodcastNeed::Apple,
+     u"the address of the artwork, a square JPEG or PNG of 1400 to 3000 pixels"},
+    {FeedScope::Channel, u"itunes:category", {}, u"text", PodcastForm::Text,
+     PodcastNeed::Apple, u"a category from Apple's list"},
+    {FeedScope::Channel, u"itunes:explicit", {}, {}, PodcastForm::TrueFalse,
+     PodcastNeed::Apple, u"\"true\" or \"false\""},
+    {FeedScope::Channel, u"itunes:author", {}, {}, PodcastForm::Text,
+     PodcastNeed::Apple, u"the name of the podcast's author"},
+    {FeedScope::Channel, u"itunes:owner", u"itunes:email", {}, PodcastForm::Address,
+     PodcastNeed::Apple, u"the owner's e-mail address"},
+    {FeedScope::Channel, u"itunes:type", {}, {}, PodcastForm::ShowType,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"itunes:new-feed-url", {}, {}, PodcastForm::Url,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"itunes:block", {}, {}, PodcastForm::Yes,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"itunes:complete", {}, {}, PodcastForm::Yes,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"podcast:guid", {}, {}, PodcastForm::Uuid,
+     PodcastNeed::InElement, u"the podcast's UUID"},
+    {FeedScope::Channel, u"podcast:locked", {}, {}, PodcastForm::YesNo,
+     PodcastNeed::InElement, u"\"yes\" or \"no\""},
+    {FeedScope::Channel, u"podcast:locked", {}, u"owner", PodcastForm::Address,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Channel, u"podcast:funding", {}, u"url", PodcastForm::Url,
+     PodcastNeed::InElement, u"the address of the funding page"},
+    {FeedScope::Item, u"enclosure", {}, u"type", PodcastForm::MediaType,
+     PodcastNeed::Apple, u"the episode's audio or video file"},
+    {FeedScope::Item, u"guid", {}, {}, PodcastForm::Text,
+     PodcastNeed::Apple, u"an identifier the episode keeps for good"},
+    {FeedScope::Item, u"itunes:duration", {}, {}, PodcastForm::Duration,
+     PodcastNeed::AppleEpisode, u"the episode's length, like \"01:02:03\""},
+    {FeedScope::Item, u"itunes:episode", {}, {}, PodcastForm::Whole,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"itunes:season", {}, {}, PodcastForm::Whole,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"itunes:episodeType", {}, {}, PodcastForm::EpisodeType,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"itunes:explicit", {}, {}, PodcastForm::TrueFalse,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"itunes:image", {}, u"href", PodcastForm::Url,
+     PodcastNeed::InElement, u"the address of the episode's artwork"},
+    {FeedScope::Item, u"podcast:transcript", {}, u"url", PodcastForm::Url,
+     PodcastNeed::InElement, u"the address of the transcript"},
+    {FeedScope::Item, u"podcast:transcript", {}, u"type", PodcastForm::TranscriptType,
+     PodcastNeed::InElement, u"the transcript's MIME type, like \"text/vtt\""},
+    {FeedScope::Item, u"podcast:chapters", {}, u"url", PodcastForm::Url,
+     PodcastNeed::InElement, u"the address of the chapters file"},
+    {FeedScope::Item, u"podcast:chapters", {}, u"type", PodcastForm::ChaptersType,
+     PodcastNeed::InElement, u"\"application/json+chapters\""},
+    {FeedScope::Item, u"podcast:person", {}, {}, PodcastForm::Text,
+     PodcastNeed::InElement, u"the person's name"},
+    {FeedScope::Item, u"podcast:person", {}, u"href", PodcastForm::Url,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"podcast:person", {}, u"img", PodcastForm::Url,
+     PodcastNeed::Optional, {}},
+    {FeedScope::Item, u"podcast:season", {}, {}, PodcastForm::Whole,
+     PodcastNeed::InElement, u"the season's number"},
+    {FeedScope::Item, u"podcast:episode", {}, {}, PodcastForm::Number,
+     PodcastNeed::InElement, u"the episode's number"},
+};
+// clang-format on
+
+// Formats Podcasting 2.0 names for transcripts, and SubRip's other spelling.
+constexpr std::array<U16View, 6> TranscriptTypes = {
+    u"text/plain",           u"text/html",      u"text/vtt", u"application/json",
+    u"application/x-subrip", u"application/srt"};
+
+bool isDuration(U16View v) {
+    std::size_t parts = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = v.find(u':', start);
+        const U16View part = v.substr(start, colon == U16View::npos ? colon : colon - start);
+        const auto n = wholeNumber(part);
+        if (!n || part != trimmed(part) || (parts > 0 && (part.size() != 2 || *n > 59)))
+            return false;
+        ++parts;
+        if (colon == U16View::npos)
+            return parts <= 3;
+        start = colon + 1;
+    }
+}
+
+bool isDecimalNumber(U16View v) {
+    const std::size_t dot = v.find(u'.');
+    if (dot == U16View::npos)
+        return wholeNumber(v).has_value();
+    return dot > 0 && dot + 1 < v.size() && wholeNumber(v.substr(0, dot)) &&
+           wholeNumber(v.substr(dot + 1));
+}
+
+// An empty hint when the value has the form; else what to write instead, and
+// whether that is only a warning.
+std::pair<U16, bool> podcastFormHint(PodcastForm form, U16View v) {
+    switch (form) {
+    case PodcastForm::Text:
+        return {};
+    case PodcastForm::Url:
+        return urlForm(v) == UrlForm::Absolute
+                   ? std::pair<U16, bool>{}
+                   : std::pair<U16, bool>{u"write the full address, like \"https://example.com/a\"",
+                                          false};
+    case PodcastForm::MediaType: {
+        const U16View t = trimmed(v);
+        const bool media = (t.size() > 6 && equalsFolded(t.substr(0, 6), u"audio/")) ||
+                           (t.size() > 6 && equalsFolded(t.substr(0, 6), u"video/"));
+        return media ? std::pair<U16, bool>{}
+                     : std::pair<U16, bool>{
+                           u"podcast apps play audio and video only: enclose a file of type "
+                           u"\"audio/...\" or \"video/...\"",
+                           false};
+    }
+    case PodcastForm::TrueFalse:
+        if (v == u"true" || v == u"false")
+            return {};
+        // The values Apple took before, which apps still read.
+        if (equalsFolded(v, u"yes") || equalsFolded(v, u"no") || equalsFolded(v, u"clean"))
+            return {u"Apple now reads only \"true\" or \"false\": write one of the two", true};
+        return {u"write \"true\" or \"false\"", false};
+    case PodcastForm::Yes:
+        return equalsFolded(v, u"yes")
+                   ? std::pair<U16, bool>{}
+                   : std::pair<U16, bool>{u"only \"Yes\" has a meaning here: write \"Yes\" or "
+                                          u"remove the element",
+                                          true};
+    case PodcastForm::YesNo:
+        return v == u"yes" || v == u"no" ? std::pair<U16, bool>{}
+                                         : std::pair<U16, bool>{u"write \"yes\" or \"no\"", false};
+    case PodcastForm::ShowType:
+        return v == u"episodic" || v == u"serial"
+                   ? std::pair<U16, bool>{}
+                   : std::pair<U16, bool>{u"write \"episodic\" or \"serial\"", false};
+    case PodcastForm::EpisodeType:
+        return v == u"full" || v == u"trailer" || v == u"bonus"
+                   ? std::pair<U16, bool>{}
+                   : std::pair<U16, bool>{u"write \"full\", \"trailer\" or \"bonus\"", false};
+    case PodcastForm::Duration:
+        return isDuration(v) ? std::pair<U16, bool>{}
+                             : std::pair<U16, bool>{
+                                   u"write hours, minutes and seconds like \"01:02:03\", or the "
+                                   u"seconds alone",
+                                   false};
+    case PodcastForm::Whole: {
+        const auto n = wholeNumber(v);
+        return n && *n > 0
+                   ? std::pair<U16, bool>{}
+                   : std::pair<U16, bool>{u"write a whole number from 1, like \"3\"", false};
+    }
+    case PodcastForm::Number:
+        return isDecimalNumber(v) ? std::pair<U16, bool>{}
+                                  : std::pair<U16, bool>{u"write a number, like \"3\"", false};
+    case PodcastForm::Uuid:
+        return isUuidForm(v) ? std::pair<U16, bool>{}
+                             : std::pair<U16, bool>{
+                                   u"write a UUID like \"917393e3-1b1e-5cef-ace4-edaa54e1f810\", "
+                                   u"made once from the feed's address",
+                                   false};
+    case PodcastForm::Address:
+        return isAddress(v) ? std::pair<U16, bool>{}
+                            : std::pair<U16, bool>{u"write an e-mail address, like "
+                                                   u"\"joe@example.com\"",
+                                                   false};
+    case PodcastForm::TranscriptType:
+        for (U16View t : TranscriptTypes)
+            if (equalsFolded(v, t))
+                return {};
+        return {u"apps read \"text/vtt\", \"application/x-subrip\", \"application/json\", "
+                u"\"text/html\" or \"text/plain\"",
+                true};
+    case PodcastForm::ChaptersType:
+        return equalsFolded(v, u"application/json+chapters")
+                   ? std::pair<U16, bool>{}
+                   : std::pair<U16, bool>{u"apps read \"application/json+chapters\"", true};
+    }
+    return {};
+}
+
+const TXmlElement* firstChildNamed(const TXmlElement& parent, U16View name) {
+    for (const TXmlNode* n = parent.firstChild().get(); n; n = n->nextSibling().get())
+        if (const TXmlElement* e = asElementRaw(n); e && e->nodeName() == name)
+            return e;
+    return nullptr;
+}
+
+class PodcastChecker {
+public:
+    using Headline = U16 (*)(const TXmlElement&);
+
+    PodcastChecker(const TXmlDocument& doc, const PodcastNetworkFacts* network, Headline headline,
+                   std::vector<FeedFinding>& out)
+        : doc_(doc), network_(network), headline_(headline), out_(out) {}
+
+    void run(const TXmlElement& rss) {
+        if (!isPodcastFeed(doc_))
+            return;
+        appleFeed_ = attribute(rss, u"xmlns:itunes") != nullptr;
+        scope_ = FeedScope::Document;
+        checkNamespace(rss, u"xmlns:itunes", ItunesNamespace);
+        checkNamespace(rss, u"xmlns:podcast", PodcastNamespace);
+        const TXmlElement* channel = firstChildNamed(rss, u"channel");
+        if (!channel)
+            return;
+        scope_ = FeedScope::Channel;
+        holder_ = u"the podcast";
+        applyRules(*channel);
+        checkCategory(*channel);
+        checkArtwork(*channel);
+        const TXmlNodeList items = doc_.getElementsByTagName(u"item");
+        for (long n = 0; n < items.length(); ++n) {
+            const TXmlElement* item = asElementRaw(items.item(n).get());
+            if (!item || item->parentNode().get() != channel)
+                continue;
+            scope_ = FeedScope::Item;
+            item_ = n;
+            itemHeadline_ = headline_(*item);
+            holder_ = u"the episode";
+            applyRules(*item);
+            checkEnclosureAnswer(*item);
+        }
+    }
+
+private:
+    const TXmlDocument& doc_;
+    const PodcastNetworkFacts* network_;
+    Headline headline_;
+    std::vector<FeedFinding>& out_;
+    bool appleFeed_ = false;
+    FeedScope scope_ = FeedScope::Channel;
+    long item_ = -1;
+    U16 itemHeadline_;
+    U16 holder_;
+
+    void add(FeedSeverity severity, U16 element, U16 attribute, U16 message) {
+        FeedFinding f;
+        f.severity = severity;
+        f.scope = scope_;
+        if (scope_ == FeedScope::Item) {
+            f.item = item_;
+            f.headline = itemHeadline_;
+        }
+        f.element = std::move(element);
+        f.attribute = std::move(attribute);
+        f.message = std::move(message);
+        out_.push_back(std::move(f));
+    }
+
+    void checkNamespace(const TXmlElement& rss, U16View declaration, U16View uri) {
+        const U16* declared = attribute(rss, declaration);
+        if (declared && trimmed(*declared) != uri)
+            add(FeedSeverity::Error, u"rss", U16(declaration),
+                U16(declaration) + u" is " + quoted(*declared) +
+                    u", which podcast apps do not know: write \"" + U16(uri) + u"\"");
+    }
+
+    void applyRules(const TXmlElement& parent) {
+        for (const PodcastRule& rule : PodcastRules) {
+            if (rule.scope != scope_)
+                continue;
+            const TXmlElement* e = firstChildNamed(parent, rule.element);
+            const TXmlElement* holder =
+                e && !rule.child.empty() ? firstChildNamed(*e, rule.child) : e;
+            U16 element(rule.element);
+            if (!rule.child.empty())
+                element += u" " + U16(rule.child);
+            U16 value;
+            if (holder)
+                value = rule.attribute.empty() ? textOfElement(holder)
+                        : attribute(*holder, rule.attribute)
+                            ? U16(trimmed(*attribute(*holder, rule.attribute)))
+                            : U16();
+            if (value.empty()) {
+                // An RSS element's own check reports its blank parts.
+                const bool reported = e && rule.element.find(u':') == U16View::npos;
+                const bool apple =
+                    rule.need == PodcastNeed::Apple || rule.need == PodcastNeed::AppleEpisode;
+                // An item without a file is an episode to Apple only in a feed
+                // that declares itself a podcast; elsewhere it is just an item.
+                const bool episode = scope_ == FeedScope::Channel || appleFeed_ ||
+                                     firstChildNamed(parent, u"enclosure");
+                const bool needed = (rule.need == PodcastNeed::Apple && episode) ||
+                                    (rule.need == PodcastNeed::AppleEpisode &&
+                                     firstChildNamed(parent, u"enclosure")) ||
+                                    (rule.need == PodcastNeed::InElement && e);
+                if (needed && !reported) {
+                    const U16 name = rule.attribute.empty() || !e
+                                         ? element
+                                         : element + u" " + U16(rule.attribute);
+                    add(apple && !appleFeed_ ? FeedSeverity::Warning : FeedSeverity::Error, element,
+                        e ? U16(rule.attribute) : U16(),
+                        holder_ + u" has no " + name + u": add " + U16(rule.what));
+                }
+                continue;
+            }
+            // The RSS check already reports a type that is no MIME type.
+            if (rule.form == PodcastForm::MediaType && !isMimeType(value))
+                continue;
+            const auto [hint, onlyWarning] = podcastFormHint(rule.form, value);
+            if (hint.empty())
+                continue;
+            const U16 label =
+                rule.attribute.empty() ? element : element + u" " + U16(rule.attribute);
+            add(onlyWarning ? FeedSeverity::Warning : FeedSeverity::Error, element,
+                U16(rule.attribute), label + u" " + quoted(value) + u": " + hint);
+        }
+    }
+
+    void checkCategory(const TXmlElement& channel) {
+        const TXmlElement* e = firstChildNamed(channel, u"itunes:category");
+        const U16* category = e ? attribute(*e, u"text") : nullptr;
+        if (!category || trimmed(*category).empty())
+            return;
+        const TXmlElement* sub = firstChildNamed(*e, u"itunes:category");
+        const U16* subcategory = sub ? attribute(*sub, u"text") : nullptr;
+        if (!isApplePodcastCategory(*category, {})) {
+            add(FeedSeverity::Error, u"itunes:category", u"text",
+                u"the category " + quoted(*category) +
+                    u" is not on Apple's list: pick one of Apple's categories, spelt as Apple "
+                    u"spells it (\"Health & Fitness\")");
+        } else if (subcategory && !isApplePodcastCategory(*category, *subcategory)) {
+            add(FeedSeverity::Error, u"itunes:category itunes:category", u"text",
+                u"the subcategory " + quoted(*subcategory) + u" is not one of " +
+                    quoted(*category) + u" on Apple's list: pick one of its subcategories");
+        }
+    }
+
+    void checkArtwork(const TXmlElement& channel) {
+        const TXmlElement* e = firstChildNamed(channel, u"itunes:image");
+        if (!network_ || !e || !attribute(*e, u"href"))
+            return;
+        const U16 href(trimmed(*attribute(*e, u"href")));
+        if (const auto failed = network_->artworkFailures.find(href);
+            failed != network_->artworkFailures.end()) {
+            add(FeedSeverity::Warning, u"itunes:image", u"href",
+                u"the artwork " + quoted(href) + u" could not be read (" + failed->second +
+                    u"): make sure it is on the web");
+            return;
+        }
+        const auto fetched = network_->artwork.find(href);
+        if (fetched == network_->artwork.end())
+            return;
+        const ImageFacts facts = imageFactsOf(fetched->second);
+        if (facts.format != ImageFormat::Png && facts.format != ImageFormat::Jpeg) {
+            add(FeedSeverity::Error, u"itunes:image", u"href",
+                u"the artwork " + quoted(href) +
+                    u" is not a JPEG or PNG picture: Apple takes only those two");
+            return;
+        }
+        if (facts.width == 0 || facts.height == 0) {
+            add(FeedSeverity::Warning, u"itunes:image", u"href",
+                u"the size of the artwork " + quoted(href) +
+                    u" could not be read from its first bytes: make sure it is 1400 to 3000 "
+                    u"pixels square");
+            return;
+        }
+        const U16 size = decimal(facts.width) + u" x " + decimal(facts.height);
+        if (facts.width != facts.height)
+            add(FeedSeverity::Error, u"itunes:image", u"href",
+                u"the artwork is " + size + u" pixels, not square: make it as wide as it is high");
+        else if (facts.width < MinArtworkSide || facts.width > MaxArtworkSide)
+            add(FeedSeverity::Error, u"itunes:image", u"href",
+                u"the artwork is " + size + u" pixels: make it from " + decimal(MinArtworkSide) +
+                    u" to " + decimal(MaxArtworkSide) + u" pixels a side");
+    }
+
+    void checkEnclosureAnswer(const TXmlElement& item) {
+        const TXmlElement* e = firstChildNamed(item, u"enclosure");
+        if (!network_ || !e || !attribute(*e, u"url"))
+            return;
+        const U16 url(trimmed(*attribute(*e, u"url")));
+        const auto probed = network_->enclosures.find(url);
+        if (probed == network_->enclosures.end())
+            return;
+        const EnclosureProbe& p = probed->second;
+        if (!p.failure.empty() || p.status < 200 || p.status > 299) {
+            add(FeedSeverity::Error, u"enclosure", u"url",
+                u"the enclosure " + quoted(url) + u" does not answer (" +
+                    (p.failure.empty() ? u"status " + decimal(static_cast<unsigned>(p.status))
+                                       : p.failure) +
+                    u"): upload the file, or correct its address");
+            return;
+        }
+        const U16* length = attribute(*e, u"length");
+        const auto stated = length ? wholeNumber(*length) : std::nullopt;
+        if (stated && *stated > 0 && p.length >= 0 &&
+            *stated != static_cast<unsigned long long>(p.length))
+            add(FeedSeverity::Error, u"enclosure", u"length",
+                u"the enclosure length is " + decimal(*stated) + u" bytes but the server sends " +
+                    decimal(static_cast<unsigned long long>(p.length)) +
+                    u": write the file's size, or upload the file again");
+        if (!p.acceptsRanges)
+            add(FeedSeverity::Error, u"enclosure", u"url",
+                u"the server of " + quoted(url) +
+                    u" does not take byte ranges, which podcast apps need to seek and resume: "
+                    u"turn them on at the server");
+    }
+};
+
+// ---------------------------------------------------------------------------
 // The check
 
 // The RSS children of one element, after unknown and repeated ones are reported.
@@ -569,7 +1021,8 @@ struct Children {
 
 class Checker {
 public:
-    explicit Checker(const TXmlDocument& doc) : doc_(doc) {}
+    Checker(const TXmlDocument& doc, const PodcastNetworkFacts* network)
+        : doc_(doc), network_(network) {}
 
     std::vector<FeedFinding> run() {
         const TXmlElementPtr root = doc_.documentElement();
@@ -586,11 +1039,13 @@ public:
         }
         rssNamespace_ = defaultNamespaceAt(*root);
         checkRss(*root);
+        PodcastChecker(doc_, network_, &Checker::headlineOfItem, out_).run(*root);
         return std::move(out_);
     }
 
 private:
     const TXmlDocument& doc_;
+    const PodcastNetworkFacts* network_;
     U16 rssNamespace_;
     std::vector<FeedFinding> out_;
     FeedScope scope_ = FeedScope::Document;
@@ -1130,8 +1585,15 @@ private:
 
 } // namespace
 
-std::vector<FeedFinding> checkFeed(const TXmlDocument& doc) {
-    return Checker(doc).run();
+std::vector<FeedFinding> checkFeed(const TXmlDocument& doc, const PodcastNetworkFacts* network) {
+    std::vector<FeedFinding> findings = Checker(doc, network).run();
+    // The podcast rules come last: back into document order.
+    const auto rank = [](const FeedFinding& f) {
+        return std::pair(static_cast<int>(f.scope), f.scope == FeedScope::Item ? f.item : -1);
+    };
+    std::stable_sort(findings.begin(), findings.end(),
+                     [&](const FeedFinding& a, const FeedFinding& b) { return rank(a) < rank(b); });
+    return findings;
 }
 
 bool hasFeedErrors(const std::vector<FeedFinding>& findings) {

@@ -44,9 +44,13 @@ struct FeedFinding {
     std::u16string message;
 };
 
+struct PodcastNetworkFacts;
+
 // Every finding, in document order of what they are about; empty for a feed
-// without problems.
-std::vector<FeedFinding> checkFeed(const TXmlDocument& doc);
+// without problems. A podcast feed also gets the podcast rules; with network
+// facts (feed/PodcastCheck.h), the rules on its artwork and enclosures too.
+std::vector<FeedFinding> checkFeed(const TXmlDocument& doc,
+                                   const PodcastNetworkFacts* network = nullptr);
 
 // Whether any finding is an error.
 bool hasFeedErrors(const std::vector<FeedFinding>& findings);

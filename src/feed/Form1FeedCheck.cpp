@@ -6,6 +6,7 @@
 #include "feed/FeedAtomLinks.h"
 #include "feed/FeedCheck.h"
 #include "feed/FeedMessages.h"
+#include "feed/PodcastProbe.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -23,11 +25,12 @@ QString qText(const std::u16string& text) {
 // The feed document as it stands, the one the publisher writes out under
 // fileName with the feed address given (when one is).
 std::vector<FeedFinding> findingsOf(const TXmlObjModel& model, const QString& fileName,
-                                    const QString& address) {
+                                    const QString& address,
+                                    const PodcastNetworkFacts* network = nullptr) {
     const TXmlDocumentPtr& doc = model.document();
     if (!doc)
         return checkFeed(*TXmlDocument::create());
-    std::vector<FeedFinding> findings = checkFeed(*doc);
+    std::vector<FeedFinding> findings = checkFeed(*doc, network);
     if (std::optional<FeedFinding> selfLink = selfLinkFinding(doc, fileName, address))
         findings.push_back(std::move(*selfLink));
     return findings;
@@ -40,8 +43,17 @@ void TForm1::wireFeedCheck() {
 }
 
 void TForm1::MPCheckClick() {
+    // Check Publication asks the servers of a podcast's artwork and
+    // enclosures too; the check before publishing stays off the network.
+    const TXmlDocumentPtr& doc = XMLObject.document();
+    std::optional<PodcastNetworkFacts> facts;
+    if (doc && isPodcastFeed(*doc)) {
+        THttpClient client;
+        facts = probePodcastAddresses(podcastAddressesOf(*doc), client);
+    }
     const std::vector<FeedFinding> findings =
-        findingsOf(XMLObject, FileNameField->text(), FeedAddressField->text().trimmed());
+        findingsOf(XMLObject, FileNameField->text(), FeedAddressField->text().trimmed(),
+                   facts ? &*facts : nullptr);
     if (findings.empty()) {
         dialogs().showMessage(FeedMessages::noProblemsFound());
         return;

@@ -232,6 +232,7 @@ void TForm1::LoadQandAData() {
         ImageWSpin->setValue(decimalOrZero(textOf(channelField(image, u"width"))));
         ImageHSpin->setValue(decimalOrZero(textOf(channelField(image, u"height"))));
     }
+    loadPodcastPage();
     QListBox->show();
 }
 

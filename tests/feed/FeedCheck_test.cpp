@@ -74,7 +74,9 @@ TEST(FeedCheck, AFeedThatUsesEveryElementWellHasNoFindings) {
         "<skipHours><hour>0</hour><hour>23</hour></skipHours>"
         "<skipDays><day>Saturday</day><day>Sunday</day></skipDays>"
         "<itunes:author>Ed</itunes:author><itunes:category text=\"News\"/>"
-        "<itunes:category text=\"Arts\"/>"
+        "<itunes:category text=\"Arts\"/><itunes:image href=\"http://example.com/art.png\"/>"
+        "<itunes:explicit>false</itunes:explicit>"
+        "<itunes:owner><itunes:email>ed@example.com</itunes:email></itunes:owner>"
         "<item><title>First</title><link>http://example.com/1</link>"
         "<description><![CDATA[<p>See <a href=\"http://example.com/a\">this</a>"
         " <img src='//cdn.example.com/a.png'> <a href=mailto:ed@example.com>mail</a></p>]]>"
@@ -89,9 +91,11 @@ TEST(FeedCheck, AFeedThatUsesEveryElementWellHasNoFindings) {
         "<source url=\"http://example.org/rss\">Elsewhere</source>"
         "<dc:creator>Ed</dc:creator><dc:creator>Al</dc:creator>"
         "<content:encoded><![CDATA[<a href=\"relative.html\">x</a>]]></content:encoded>"
-        "</item>"
+        "<itunes:duration>59:59</itunes:duration></item>"
         "<item><description>Second, without a title</description>"
-        "<guid isPermaLink=\"false\">tag:example.com,2026:2</guid></item>"
+        "<enclosure url=\"http://example.com/2.m4v\" length=\"1\" type=\"video/x-m4v\"/>"
+        "<guid isPermaLink=\"false\">tag:example.com,2026:2</guid>"
+        "<itunes:duration>7</itunes:duration></item>"
         "</channel></rss>";
     EXPECT_EQ(findingsOf(xml), std::vector<std::string>{});
 }
@@ -198,12 +202,24 @@ const RuleCase ruleCases[] = {
                    "<enclosure url=\"http://example.com/a.mp3\" length=\"-1\" type=\"mp3\"/>"
                    "<enclosure url=\"http://example.com/b.mp3\" length=\"1.5 MB\""
                    " type=\"audio/mpeg\"/>")),
-     {"error: item 1 \"A\" enclosure length: the enclosure length \"-1\" is not a number of "
+     {"warning: channel itunes:image: the podcast has no itunes:image: add the address of the "
+      "artwork, a square JPEG or PNG of 1400 to 3000 pixels",
+      "warning: channel itunes:category: the podcast has no itunes:category: add a category "
+      "from Apple's list",
+      "warning: channel itunes:explicit: the podcast has no itunes:explicit: add \"true\" or "
+      "\"false\"",
+      "warning: channel itunes:author: the podcast has no itunes:author: add the name of the "
+      "podcast's author",
+      "warning: channel itunes:owner itunes:email: the podcast has no itunes:owner "
+      "itunes:email: add the owner's e-mail address",
+      "error: item 1 \"A\" enclosure length: the enclosure length \"-1\" is not a number of "
       "bytes: write the file's size in bytes, 0 when unknown",
       "error: item 1 \"A\" enclosure type: the enclosure type \"mp3\" is not a MIME type: write "
       "it like \"audio/mpeg\"",
       "error: item 1 \"A\" enclosure length: the enclosure length \"1.5 MB\" is not a number of "
-      "bytes: write the file's size in bytes, 0 when unknown"}},
+      "bytes: write the file's size in bytes, 0 when unknown",
+      "warning: item 1 \"A\" itunes:duration: the episode has no itunes:duration: add the "
+      "episode's length, like \"01:02:03\""}},
     {"a ttl that is not a whole number",
      feed("<ttl>1.5</ttl>"),
      {"error: channel ttl: ttl \"1.5\" is not a whole number of minutes: write it like \"60\""}},
@@ -291,6 +307,16 @@ const RuleCase ruleCases[] = {
       "full address, like \"http://example.com/page.html\"",
       "error: channel image link: the image link \"http:/example.com\" is not an absolute URL: "
       "write the full address, like \"http://example.com/page.html\"",
+      "warning: channel itunes:image: the podcast has no itunes:image: add the address of the "
+      "artwork, a square JPEG or PNG of 1400 to 3000 pixels",
+      "warning: channel itunes:category: the podcast has no itunes:category: add a category "
+      "from Apple's list",
+      "warning: channel itunes:explicit: the podcast has no itunes:explicit: add \"true\" or "
+      "\"false\"",
+      "warning: channel itunes:author: the podcast has no itunes:author: add the name of the "
+      "podcast's author",
+      "warning: channel itunes:owner itunes:email: the podcast has no itunes:owner "
+      "itunes:email: add the owner's e-mail address",
       "error: item 1 \"A\" link: link \"page.html\" is not an absolute URL: write the full "
       "address, like \"http://example.com/page.html\"",
       "error: item 1 \"A\" comments: comments \"C:\\comments\" is not an absolute URL: write the "
@@ -298,7 +324,9 @@ const RuleCase ruleCases[] = {
       "error: item 1 \"A\" enclosure url: the enclosure url \"a b.mp3\" is not an absolute URL: "
       "write the full address, like \"http://example.com/page.html\"",
       "error: item 1 \"A\" source url: the source url \"feed.xml\" is not an absolute URL: write "
-      "the full address, like \"http://example.com/page.html\""}},
+      "the full address, like \"http://example.com/page.html\"",
+      "warning: item 1 \"A\" itunes:duration: the episode has no itunes:duration: add the "
+      "episode's length, like \"01:02:03\""}},
     {"an address without a site",
      feed("", item("<title>A</title><link>https://</link><guid isPermaLink=\"false\">a</guid>")),
      {"warning: item 1 \"A\" link: link \"https://\" names no site: write the full address, like "
@@ -474,9 +502,23 @@ TEST(FeedCheck, AnItemAsTheProgramWritesItHasNoErrors) {
              "<enclosure length=\"0\" type=\"audio/mpeg\" url=\"http://example.com/a.mp3\"/>"
              "<pubDate>" +
                  date + "</pubDate></item>");
+    // Its audio enclosure makes it a podcast, which Apple's tags would improve.
     EXPECT_EQ(findingsOf(xml),
-              std::vector<std::string>{"warning: item 1 \"Headline\" source url: the source has no "
-                                       "url: add the address of the feed the item comes from"});
+              std::vector<std::string>(
+                  {"warning: channel itunes:image: the podcast has no itunes:image: add the "
+                   "address of the artwork, a square JPEG or PNG of 1400 to 3000 pixels",
+                   "warning: channel itunes:category: the podcast has no itunes:category: add a "
+                   "category from Apple's list",
+                   "warning: channel itunes:explicit: the podcast has no itunes:explicit: add "
+                   "\"true\" or \"false\"",
+                   "warning: channel itunes:author: the podcast has no itunes:author: add the name "
+                   "of the podcast's author",
+                   "warning: channel itunes:owner itunes:email: the podcast has no itunes:owner "
+                   "itunes:email: add the owner's e-mail address",
+                   "warning: item 1 \"Headline\" source url: the source has no url: add the "
+                   "address of the feed the item comes from",
+                   "warning: item 1 \"Headline\" itunes:duration: the episode has no "
+                   "itunes:duration: add the episode's length, like \"01:02:03\""}));
 }
 
 TEST(FeedCheck, PlacesNameTheItemByNumberAndShortHeadline) {

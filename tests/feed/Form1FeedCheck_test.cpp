@@ -24,11 +24,13 @@ const QByteArray goodItems = "<item><title>A</title><link>http://example.invalid
                              "<item><title>B</title><link>http://example.invalid/b</link>"
                              "<guid>http://example.invalid/b</guid></item>";
 
-// An error in the channel, one in the second item, a warning in the third.
+// An error in the channel, one in the second item, a warning in the third;
+// no audio or video, so no podcast rules.
 const QByteArray faultyItems =
     "<item><title>A</title><guid>http://example.invalid/a</guid></item>"
     "<item><title>B</title><guid>http://example.invalid/b</guid>"
-    "<enclosure url=\"http://example.invalid/b.mp3\" length=\"-1\" type=\"audio/mpeg\"/></item>"
+    "<enclosure url=\"http://example.invalid/b.pdf\" length=\"-1\" type=\"application/pdf\"/>"
+    "</item>"
     "<item><title>C</title></item>";
 const QByteArray faultyChannel = "<ttl>1.5</ttl>";
 
