@@ -139,6 +139,10 @@ void TForm1::storeCapturedTopics(const QString& page) {
         Advanced->isChecked()
             ? advancedHeadlines(page, captureAddress_, HeadlineClassName, SynopsisClassName)
             : basicHeadlines(page, captureAddress_);
+    // A page that failed (cut short, too large, an error status) may hold
+    // some links, but never the page's whole list: nothing of it is stored.
+    if (captureFailed(captureResponse_))
+        topics.clear();
     // A synopsis is stored as Save stores a typed one.
     for (TCapturedTopic& topic : topics) {
         topic.Synopsis = storedSynopsis(topic.Synopsis);

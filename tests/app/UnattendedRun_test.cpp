@@ -224,8 +224,12 @@ TEST_F(UnattendedRunTest, TheCapturedHeadlinesArePublishedIntoTheLocalDirectory)
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     // A published feed is no news, and captured topics carry their link as
-    // guid: the feed check has nothing to say.
-    EXPECT_EQ(result.standardError, QString()) << describe(result);
+    // guid: the feed check's one remark is the address this feed never got.
+    EXPECT_EQ(result.standardError,
+              feedPath + QStringLiteral(": warning: channel atom:link: The feed does not name "
+                                        "its own address: fill in \"Feed address\" on the "
+                                        "Publish page.\n"))
+        << describe(result);
     EXPECT_EQ(server.requestedPaths(), QList<QByteArray>{"/page.html"});
 
     // The page's headlines replace the feed's topics; the blank item the

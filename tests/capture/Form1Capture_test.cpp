@@ -174,6 +174,23 @@ TEST_F(FormCaptureTest, AnHttpsPageWithHttpsLinksIsCaptured) {
     expectCaptureOver();
 }
 
+// A page cut short holds some of its links, but not the page's list: the
+// capture stores none of them and says why.
+TEST_F(FormCaptureTest, APageCutShortCapturesNothing) {
+    ScriptedServer cut;
+    cut.addScript({ScriptedServer::send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                        "Content-Length: 183\r\n\r\n"
+                                        "<a href=\"http://news.test/a.html\">First</a>"),
+                   ScriptedServer::close()});
+    capture(QStringLiteral("http://127.0.0.1:%1/front").arg(cut.port()));
+    EXPECT_EQ(itemsIn(feedPath), (std::vector<StoredItem>{existing}));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains(
+        QStringLiteral("the connection closed before the page was complete")))
+        << dialogs.messages[0].toStdString();
+    expectCaptureOver();
+}
+
 // A certificate that does not check out captures nothing and says why.
 TEST_F(FormCaptureTest, AnUntrustedHttpsPageCapturesNothing) {
     ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();

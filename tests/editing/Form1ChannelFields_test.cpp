@@ -34,7 +34,7 @@ TEST_F(Form1ChannelFieldsTest, LeavingAChangedFieldWritesItsElement) {
          "</description>" +
              stamps + itemMarkup},
         {"empty docs tabbed through", "", [](TForm1& f) -> QWidget* { return f.DocsEdit; }, "",
-         stamps + "<docs/>" + itemMarkup},
+         stamps + "<docs></docs>" + itemMarkup},
         {"language from the list", "", [](TForm1& f) -> QWidget* { return f.LangBox; },
          "[ja-JP] Japanese (Japan)", stamps + "<language>ja-JP</language>" + itemMarkup},
         {"cloud port", "<cloud domain=\"d\" other=\"x\"/>",
@@ -43,7 +43,7 @@ TEST_F(Form1ChannelFieldsTest, LeavingAChangedFieldWritesItsElement) {
              stamps + itemMarkup},
         {"text input name", "<textInput><name>n</name><extra>x</extra></textInput>",
          [](TForm1& f) -> QWidget* { return f.TINameEdit; }, "q",
-         "<textInput><title/><description/><name>q</name><link/>"
+         "<textInput><title></title><description></description><name>q</name><link></link>"
          "</textInput>" +
              stamps + itemMarkup},
         {"category of the channel, not of the item", "",

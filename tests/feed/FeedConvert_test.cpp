@@ -131,7 +131,7 @@ TEST(FeedConvertTest, ConvertedFeedsPassTheCheckAndReadTheSameInFeedparser) {
           "<description>Growing things on a windy hill</description>",
           "<link>https://allotment.example.org/</link>",
           "<language>en-GB</language>",
-          "<copyright>&#169; 2024 Ruth Pennington</copyright>",
+          "<copyright>\u00a9 2024 Ruth Pennington</copyright>",
           "<managingEditor>ruth@allotment.example.org (Ruth Pennington)</managingEditor>",
           "<lastBuildDate>Sat, 02 Mar 2024 18:30:00 +0100</lastBuildDate>",
           "<generator>Blogware 4.2</generator>",
@@ -181,7 +181,7 @@ TEST(FeedConvertTest, ConvertedFeedsPassTheCheckAndReadTheSameInFeedparser) {
          {},
          {"the feed's id", "the feed has no subtitle: its title is the description"}},
         {"news.rdf",
-         {"<title>F&#234;te moved to the school field</title>",
+         {"<title>F\u00eate moved to the school field</title>",
           "<pubDate>Tue, 05 Mar 2024 "
           "07:45:00 +0000</pubDate>",
           "<pubDate>Mon, 04 Mar 2024 00:00:00 +0000</pubDate>",

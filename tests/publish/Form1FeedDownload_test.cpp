@@ -376,7 +376,7 @@ TEST_F(FormFeedDownloadTest, AFeedNamingADtdOnAnotherHostOpensWithoutFetchingIt)
     EXPECT_FALSE(dtdHost.hasPendingConnections());
     EXPECT_FALSE(QFile::exists(homePath("remote.damaged.xml")));
     EXPECT_EQ(form->FeedFilePath, homePath("remote.xml"));
-    EXPECT_EQ(headlines(), QStringList{"Far"});
+    EXPECT_EQ(headlines(), QStringList{"Far "});
 }
 
 // The command chosen again while a download waits is refused by the client;

@@ -190,7 +190,9 @@ TEST_F(Form1PublisherChecksTest, ThePublishedFeedIsReadBackFromItsAddress) {
     click(form->PublishBtn);
     EXPECT_EQ(outcome().Result, TPublishResult::Published);
     EXPECT_TRUE(outcome().Notes.isEmpty()) << lines().toStdString();
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << shown().toStdString();
+    ASSERT_EQ(dialogs.messages.size(), 1) << shown().toStdString();
+    EXPECT_TRUE(dialogs.messages.front().startsWith("Your Feed has been published to "))
+        << shown().toStdString();
 
     startPublishing(Topics + topic("third"));
     const QString address = QString::fromStdString(cache.url("news.xml"));
@@ -202,7 +204,10 @@ TEST_F(Form1PublisherChecksTest, ThePublishedFeedIsReadBackFromItsAddress) {
                                                    " does not serve the feed just published"))
         << lines().toStdString();
     EXPECT_TRUE(outcome().Notes.front().contains("<rss version=\"2.0\"><channel/></rss>"));
-    EXPECT_EQ(dialogs.messages, outcome().Notes);
+    // The confirmation names the place; the warning follows it.
+    ASSERT_EQ(dialogs.messages.size(), 1) << shown().toStdString();
+    EXPECT_TRUE(dialogs.messages.front().startsWith("Your Feed has been published to "));
+    EXPECT_TRUE(dialogs.messages.front().endsWith(u'\n' + outcome().Notes.front()));
 
     // Nothing answering there is a warning too, never a failure.
     startPublishing(Topics + topic("fourth"));

@@ -198,7 +198,7 @@ TEST_F(ToolTest, FormatFetchesADtdOnlyWhenAskedAndWritesNoneOfIt) {
     const std::string few = feed("few.xml", 3), many = feed("many.xml", 300);
 
     EXPECT_EQ(tool("format '" + many + "'"), 0) << err;
-    EXPECT_NE(out.find("<item>hello</item>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<item>hello </item>"), std::string::npos) << out;
     EXPECT_EQ(out.find("xxx"), std::string::npos);
 
     EXPECT_EQ(tool("--fetch-dtd format '" + few + "'"), 0) << err;

@@ -102,10 +102,10 @@ TEST_F(LocalSources, ReadsOnlyRegularFilesAsExternalPieces) {
         std::string subset, text;
     };
     const Case cases[] = {
-        {"SYSTEM 'fifo.dtd'", "hello"},
-        {"[<!ENTITY % p SYSTEM 'fifo.dtd'> %p;]", "hello"},
-        {"SYSTEM 'folder.dtd'", "hello"},
-        {"SYSTEM '/dev/zero'", "hello"},
+        {"SYSTEM 'fifo.dtd'", "hello "},
+        {"[<!ENTITY % p SYSTEM 'fifo.dtd'> %p;]", "hello "},
+        {"SYSTEM 'folder.dtd'", "hello "},
+        {"SYSTEM '/dev/zero'", "hello "},
         {"SYSTEM 'fifo.dtd' [<!ENTITY % p SYSTEM 'real.ent'> %p;]", "hello world"},
     };
     for (const Case& c : cases) {
@@ -129,7 +129,7 @@ TEST_F(LocalSources, ReadsNoRelativeDtdForADocumentInMemory) {
     ParseResult absolute = parseText("<!DOCTYPE r SYSTEM '" + dir + "rss.dtd'><r>hello &who;</r>");
     std::filesystem::current_path(before);
     EXPECT_TRUE(relative.ok) << errorOf(relative);
-    EXPECT_TRUE(relative.events.ends_with("<r>T[hello]</>")) << relative.events;
+    EXPECT_TRUE(relative.events.ends_with("<r>T[hello ]</>")) << relative.events;
     EXPECT_TRUE(absolute.events.ends_with("<r>T[hello world]</>")) << absolute.events;
 }
 

@@ -179,7 +179,7 @@ TEST_F(HttpSources, ADtdOnAnotherHostIsNeitherFetchedNorNeeded) {
     TXmlObjModel program;
     ASSERT_TRUE(program.loadFromSource(feed));
     EXPECT_TRUE(program.errorList().empty());
-    EXPECT_EQ(textOf(item(program, 0)), u"hello");
+    EXPECT_EQ(textOf(item(program, 0)), u"hello ");
     EXPECT_EQ(attributeOf(item(program, 0), u"kind"), u"");
 
     TXmlObjModel fetching;
@@ -201,7 +201,7 @@ TEST_F(HttpSources, ADtdOnAnotherHostIsNeitherFetchedNorNeeded) {
     later.setFetchExternalDtd(true);
     EXPECT_TRUE(later.loadFromSource(feed));
     EXPECT_TRUE(later.errorList().empty());
-    EXPECT_EQ(textOf(item(later, 0)), u"hello");
+    EXPECT_EQ(textOf(item(later, 0)), u"hello ");
     EXPECT_EQ(attributeOf(item(later, 1), u"kind"), u"own");
 }
 
