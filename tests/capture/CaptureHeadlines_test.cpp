@@ -448,8 +448,9 @@ TEST(CaptureOddPages, BothModesEndAndKeepTheirPromises) {
             EXPECT_FALSE(hasLoneSurrogate(t.Headline));
             EXPECT_TRUE(isStorableAddress(t.Link)) << t.Link.toStdString();
             // Only the addresses in it are rewritten.
-            if (!t.Synopsis.contains(u"href") && !t.Synopsis.contains(u"src"))
+            if (!t.Synopsis.contains(u"href") && !t.Synopsis.contains(u"src")) {
                 EXPECT_TRUE(page.contains(t.Synopsis));
+            }
         }
     }
 }
