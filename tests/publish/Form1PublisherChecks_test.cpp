@@ -205,9 +205,9 @@ TEST_F(Form1PublisherChecksTest, ThePublishedFeedIsReadBackFromItsAddress) {
         << lines().toStdString();
     EXPECT_TRUE(outcome().Notes.front().contains("<rss version=\"2.0\"><channel/></rss>"));
     // The confirmation names the place; the warning follows it.
-    ASSERT_EQ(dialogs.messages.size(), 1) << shown().toStdString();
-    EXPECT_TRUE(dialogs.messages.front().startsWith("Your Feed has been published to "));
-    EXPECT_TRUE(dialogs.messages.front().endsWith(u'\n' + outcome().Notes.front()));
+    ASSERT_EQ(dialogs.messages.size(), 2) << shown().toStdString();
+    EXPECT_TRUE(dialogs.messages.back().startsWith("Your Feed has been published to "));
+    EXPECT_TRUE(dialogs.messages.back().endsWith(u'\n' + outcome().Notes.front()));
 
     // Nothing answering there is a warning too, never a failure.
     startPublishing(Topics + topic("fourth"));

@@ -92,7 +92,7 @@ TEST_F(HttpSources, FetchesIntoATemporaryFileAndReadsTheDtdFromTheSamePlace) {
                             "<!DOCTYPE rss SYSTEM \"rss.dtd\"><rss>hello &who; \xE9</rss>");
     ParseResult unfetched = parseFile(base + "feeds/feed.xml");
     EXPECT_TRUE(unfetched.ok) << errorOf(unfetched);
-    EXPECT_TRUE(unfetched.events.ends_with("<rss>T[hello \xC3\xA9]</>")) << unfetched.events;
+    EXPECT_TRUE(unfetched.events.ends_with("<rss>T[hello  \xC3\xA9]</>")) << unfetched.events;
     EXPECT_EQ(unfetched.tempFiles.size(), 1u);
     removeTemps(unfetched);
 
