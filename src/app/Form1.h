@@ -149,7 +149,7 @@ public:
 
     // ---- Topics page
     QFrame* TopPanel;
-    QLabel* CaptureProgressLabel; // shown over the panel while a capture stores topics
+    QLabel* CaptureProgressLabel; // shown in place of the labels while a capture runs
     QLabel* QViewLabel;
     QLabel* AViewLabel;
     QFrame* BottomPanel;
@@ -166,6 +166,8 @@ public:
     QLineEdit* CaptureSiteEdit;
     QCheckBox* Advanced;
     QPushButton* SelectorsBtn;
+    QPushButton* CaptureCancelBtn;      // shown while a capture waits for its page
+    QShortcut* CaptureCancelShortcut = nullptr; // Escape, enabled while a capture runs
     // Right of the bottom panel: visible while editing
     QFrame* RightPanel;
     QToolButton* ParagraphButton;
@@ -487,6 +489,10 @@ public:
     void HttpCaptureDocData(THttpClient* Sender, const char* Buffer, int Len);
     void HttpCaptureRequestDone(THttpClient* Sender, THttpRequest RqType, quint16 Error);
     void AdvancedMouseUp();
+    // Stops the capture that waits for its page: nothing of it is stored.
+    void CaptureCancelBtnClick();
+    // The progress line, the Cancel button and Escape, shown while a capture runs.
+    void showCaptureRunning(bool running);
     // ---- Selector capture (capture/Form1SelectorCapture.cpp)
     TSelectorCaptureDialog* SelectorDialog = nullptr; // made on first use
     void SelectorsBtnClick();
@@ -768,6 +774,7 @@ private:
     // The capture that runs: its address, the response it got, the headlines
     // its page gave and the topics it stored.
     bool capturing_ = false;
+    bool captureCancelled_ = false;
     QString captureAddress_;
     TCaptureResponse captureResponse_;
     int foundHeadlines_ = 0;

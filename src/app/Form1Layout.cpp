@@ -516,6 +516,11 @@ void TForm1::buildTopicsPage() {
     Advanced = new QCheckBox(QStringLiteral("Advanced"), LeftPanel);
     SelectorsBtn = button(QStringLiteral("Se&lectors..."), LeftPanel,
                           QStringLiteral("Pick the stories of the page by selectors"));
+    CaptureCancelBtn = button(QStringLiteral("Cancel"), LeftPanel,
+                              QStringLiteral("Stop the capture (Escape)"));
+    CaptureCancelBtn->hide();
+    CaptureCancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    CaptureCancelShortcut->setEnabled(false);
     auto* left = new QGridLayout(LeftPanel);
     left->setContentsMargins(0, 0, 0, 0);
     auto* topicButtons = new QHBoxLayout;
@@ -527,6 +532,7 @@ void TForm1::buildTopicsPage() {
     left->addWidget(CaptureSiteEdit, 1, 1);
     left->addWidget(Advanced, 1, 2);
     left->addWidget(SelectorsBtn, 1, 3);
+    left->addWidget(CaptureCancelBtn, 1, 4);
     left->setColumnStretch(1, 1);
     controls->addWidget(LeftPanel, 1);
 

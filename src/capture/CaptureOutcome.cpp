@@ -35,6 +35,10 @@ QString captureProgressText(const QString& address, int stored, int total) {
         .arg(total);
 }
 
+QString captureWaitingText(const QString& address) {
+    return QStringLiteral("Capturing %1: waiting for the page (Escape stops)").arg(address);
+}
+
 bool captureProgressDue(int shownDone, int done, int total, qint64 msSinceShown) {
     if (shownDone < 0 || done >= total || msSinceShown >= captureProgressIntervalMs)
         return true;

@@ -29,6 +29,8 @@ QString captureNothingNewMessage(const QString& address, int found);
 // The progress line: the address being captured and how many of the page's
 // headlines are stored so far.
 QString captureProgressText(const QString& address, int stored, int total);
+// The progress line while the page is still on its way.
+QString captureWaitingText(const QString& address);
 
 // Whether the progress line is painted again once `done` of the page's
 // `total` headlines have gone through Save, the line having been painted

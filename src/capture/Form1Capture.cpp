@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTabWidget>
 
 void TForm1::wireCapture() {
@@ -39,6 +40,8 @@ void TForm1::wireCapture() {
     // clicked comes after the box has toggled, from a click released over it.
     connectGuarded(Advanced, &QCheckBox::clicked, &TForm1::AdvancedMouseUp);
     watchEvents(CaptureSiteEdit, &TForm1::CaptureSiteEditEvent);
+    connectGuarded(CaptureCancelBtn, &QPushButton::clicked, &TForm1::CaptureCancelBtnClick);
+    connectGuarded(CaptureCancelShortcut, &QShortcut::activated, &TForm1::CaptureCancelBtnClick);
     HttpCapture->OnDocData = [this](THttpClient* sender, const char* buffer, int len) {
         guarded([&] { HttpCaptureDocData(sender, buffer, len); });
     };
@@ -65,16 +68,22 @@ void TForm1::AutoCaptureBtnClick() {
     captureResponse_ = {};
     capturedTopics_ = 0;
     foundHeadlines_ = 0;
+    captureCancelled_ = false;
     capturing_ = true;
     {
-        auto done = qScopeGuard([this] { capturing_ = false; });
+        showCaptureRunning(true);
+        auto done = qScopeGuard([this] {
+            capturing_ = false;
+            showCaptureRunning(false);
+        });
         HttpCapture->Get();
     }
     // The run's feed is written by the run, and only when its capture succeeded.
     if (runCapturing_)
         return;
     ClearBlankHeadlinesOnly();
-    if (!UnattendedRun) {
+    // A capture the user stopped needs no word on what it found.
+    if (!UnattendedRun && !captureCancelled_) {
         QString message = captureOutcomeMessage(captureAddress_, captureResponse_, capturedTopics_);
         if (capturedTopics_ == 0 && foundHeadlines_ > 0 && !captureFailed(captureResponse_))
             message = captureNothingNewMessage(captureAddress_, foundHeadlines_);
@@ -115,22 +124,9 @@ void TForm1::HttpCaptureRequestDone(THttpClient*, THttpRequest, quint16 Error) {
 }
 
 void TForm1::storeCapturedTopics(const QString& page) {
-    // The panel covers the page while topics are stored; whatever happens to
-    // them, the window gets its Topics page and the capture button back.
-    // What it covers is hidden meanwhile, so that nothing under it is laid
-    // out or painted while the items are made.
-    const int panelHeight = TopPanel->height();
-    const bool splitShown = !TopicsSplit->isHidden();
-    const bool bottomShown = !BottomPanel->isHidden();
-    TopPanel->setFixedHeight(Page->height());
-    TopicsSplit->hide();
-    BottomPanel->hide();
-    CaptureProgressLabel->show();
-    auto restore = qScopeGuard([this, panelHeight, splitShown, bottomShown] {
-        CaptureProgressLabel->hide();
-        TopicsSplit->setVisible(splitShown);
-        BottomPanel->setVisible(bottomShown);
-        TopPanel->setFixedHeight(panelHeight);
+    // The progress line stands in place of the labels; the page keeps its
+    // layout. Whatever happens to the items, the capture button comes back.
+    auto restore = qScopeGuard([this] {
         CaptureLines.clear();
         AutoCaptureBtn->setEnabled(true);
     });
@@ -141,7 +137,8 @@ void TForm1::storeCapturedTopics(const QString& page) {
             : basicHeadlines(page, captureAddress_);
     // A page that failed (cut short, too large, an error status) may hold
     // some links, but never the page's whole list: nothing of it is stored.
-    if (captureFailed(captureResponse_))
+    // Nor of a page whose capture the user stopped.
+    if (captureFailed(captureResponse_) || captureCancelled_)
         topics.clear();
     // A synopsis is stored as Save stores a typed one.
     for (TCapturedTopic& topic : topics) {
@@ -188,6 +185,25 @@ void TForm1::storeCapturedTopics(const QString& page) {
         CurrentNodeData == ChannelNodeData ? std::nullopt : std::optional<long>(CurrentNodeData);
     store.BeforeChange = [this] { SaveBackupFile(); };
     insertCapturedItems(doc, topics, after, store);
+}
+
+void TForm1::showCaptureRunning(bool running) {
+    QViewLabel->setVisible(!running);
+    AViewLabel->setVisible(!running);
+    CaptureProgressLabel->setVisible(running);
+    CaptureCancelBtn->setVisible(running);
+    CaptureCancelShortcut->setEnabled(running);
+    if (running) {
+        CaptureProgressLabel->setText(captureWaitingText(captureAddress_));
+        CaptureProgressLabel->adjustSize();
+    }
+}
+
+void TForm1::CaptureCancelBtnClick() {
+    if (!capturing_)
+        return;
+    captureCancelled_ = true;
+    HttpCapture->Abort();
 }
 
 void TForm1::AdvancedMouseUp() {

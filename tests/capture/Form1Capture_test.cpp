@@ -1,6 +1,7 @@
 // The capture end to end: pages served over HTTP on 127.0.0.1 become topics
 // of the open feed, in the feed file, written once with one backup before.
 #include "app/SettingsKeys.h"
+#include "capture/CaptureOutcome.h"
 #include "capture/PageServer.h"
 #include "feed/FeedCheck.h"
 #include "feed/FeedFiles.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <ostream>
@@ -172,6 +174,38 @@ TEST_F(FormCaptureTest, AnHttpsPageWithHttpsLinksIsCaptured) {
     ASSERT_EQ(secure.connectionCount(), 1);
     EXPECT_EQ(secure.requestLine(0), "GET /front HTTP/1.0");
     expectCaptureOver();
+}
+
+// A page that keeps the capture waiting can be stopped with Escape: the
+// page keeps its layout meanwhile, and nothing of the page is stored.
+TEST_F(FormCaptureTest, EscapeStopsACaptureThatWaitsAndStoresNothing) {
+    QByteArray page = "<html><body>";
+    for (int i = 0; i < 50; ++i)
+        page += "<a href=\"http://news.test/s" + QByteArray::number(i) + ".html\">Story</a>";
+    server.serve("/slow.html", {page + "</body></html>", "text/html", "200 OK", 16});
+    bool treeShown = false;
+    bool cancelShown = false;
+    bool progressShown = false;
+    QTimer::singleShot(200, [&] {
+        treeShown = form->QListBox->isVisible() && form->BottomPanel->isVisible();
+        cancelShown = form->CaptureCancelBtn->isVisible();
+        progressShown = form->CaptureProgressLabel->isVisible();
+        QTest::keyClick(form->QListBox, Qt::Key_Escape);
+    });
+    capture(server.url(QStringLiteral("/slow.html")));
+    EXPECT_TRUE(treeShown);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(itemsIn(feedPath), (std::vector<StoredItem>{existing}));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+    EXPECT_FALSE(form->CaptureCancelBtn->isVisible());
+    expectCaptureOver();
+
+    // The next capture runs as usual.
+    server.serve("/page.html", {"<a href=\"http://news.test/e.html\">Entered story</a>"});
+    capture(server.url(QStringLiteral("/page.html")));
+    EXPECT_EQ(itemsIn(feedPath), (std::vector<StoredItem>{
+                                     existing, {"Entered story", "http://news.test/e.html", ""}}));
 }
 
 // A page cut short holds some of its links, but not the page's list: the
@@ -482,13 +516,14 @@ TEST_F(FormCaptureTest, APageInSevenByteChunksCapturesAsAWhole) {
               }));
 }
 
-TEST_F(FormCaptureTest, TheTopPanelCoversThePageAndCountsTheStoredHeadlines) {
+// The progress line stands in place of the labels; the page keeps its layout.
+TEST_F(FormCaptureTest, TheProgressLineCountsTheStoredHeadlinesInPlace) {
     server.serve("/p.html", {"<a href=\"http://news.test/1\">One story</a>"
                              "<a href=\"http://news.test/2\">Two story</a>"});
     start();
     const QString address = server.url(QStringLiteral("/p.html"));
     QStringList shown;
-    bool covered = true;
+    bool laidOut = true;
     struct PaintWatch : QObject {
         std::function<void()> seen;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -501,17 +536,19 @@ TEST_F(FormCaptureTest, TheTopPanelCoversThePageAndCountsTheStoredHeadlines) {
         if (!form->CaptureProgressLabel->isVisible())
             return;
         shown << form->CaptureProgressLabel->text();
-        covered = covered && form->TopPanel->height() == form->Page->height();
+        laidOut = laidOut && form->TopPanel->height() < form->Page->height() / 2 &&
+                  form->QListBox->isVisible();
     };
     form->TopPanel->installEventFilter(&watch);
     capture(address);
     form->TopPanel->removeEventFilter(&watch);
     shown.removeDuplicates();
     const QString prefix = QStringLiteral("Capturing ") + address + QStringLiteral(": ");
+    shown.removeAll(captureWaitingText(address));
     EXPECT_EQ(shown,
               (QStringList{prefix + "0 of 2 headlines stored", prefix + "1 of 2 headlines stored",
                            prefix + "2 of 2 headlines stored"}));
-    EXPECT_TRUE(covered);
+    EXPECT_TRUE(laidOut);
     expectCaptureOver();
 }
 
@@ -543,6 +580,7 @@ TEST_F(FormCaptureTest, ALongCapturePaintsItsLastCountAndKeepsABackupOfItsOwn) {
     expectCaptureOver();
 
     const QString prefix = QStringLiteral("Capturing ") + address + QStringLiteral(": ");
+    shown.removeAll(captureWaitingText(address));
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first(), prefix + "0 of 150 headlines stored");
     EXPECT_EQ(shown.last(), prefix + "150 of 150 headlines stored");
