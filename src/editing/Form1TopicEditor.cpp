@@ -184,8 +184,7 @@ TTopicFields TForm1::topicFieldsOfControls(const QString& pubDate) const {
 void TForm1::SaveBtnClick() {
     if (QMemo->toPlainText().isEmpty())
         return;
-    // Add empties EditedPubDate, so a new topic takes the pickers' date
-    // unless the capture of an unattended run has kept one for it.
+    // Add empties EditedPubDate, so a new topic takes the pickers' date.
     const QString pubDate =
         pubDateForSave(EditedPubDate, TopicDatePicker->date(), TopicTimePicker->time());
     SaveBackupFile();
