@@ -29,7 +29,7 @@ bool isYes(U16View v) {
 
 // One value of a field: the text or an attribute of the element itself
 // (child empty) or of its first child element of that name.
-template <typename Fields> struct PartSpec {
+template <typename Fields> struct PartShape {
     U16View child;
     U16View attribute; // empty: the text
     U16 Fields::*text = nullptr;
@@ -48,16 +48,16 @@ template <typename Fields> struct PartSpec {
     }
 };
 
-template <typename Fields> struct ElementSpec {
+template <typename Fields> struct ElementShape {
     U16View name;
-    std::vector<PartSpec<Fields>> parts;
+    std::vector<PartShape<Fields>> parts;
 };
 
 using C = PodcastChannel;
 using I = PodcastItem;
 
-const std::vector<ElementSpec<C>>& channelSpecs() {
-    static const std::vector<ElementSpec<C>> specs = {
+const std::vector<ElementShape<C>>& channelSpecs() {
+    static const std::vector<ElementShape<C>> shapes = {
         {u"itunes:author", {{{}, {}, &C::author}}},
         {u"itunes:owner",
          {{u"itunes:name", {}, &C::ownerName}, {u"itunes:email", {}, &C::ownerEmail}}},
@@ -73,11 +73,11 @@ const std::vector<ElementSpec<C>>& channelSpecs() {
         {u"podcast:locked", {{{}, {}, &C::locked}, {{}, u"owner", &C::lockedOwner}}},
         {u"podcast:funding", {{{}, u"url", &C::fundingUrl}, {{}, {}, &C::fundingText}}},
     };
-    return specs;
+    return shapes;
 }
 
-const std::vector<ElementSpec<I>>& itemSpecs() {
-    static const std::vector<ElementSpec<I>> specs = {
+const std::vector<ElementShape<I>>& itemSpecs() {
+    static const std::vector<ElementShape<I>> shapes = {
         {u"itunes:title", {{{}, {}, &I::title}}},
         {u"itunes:duration", {{{}, {}, &I::duration}}},
         {u"itunes:season", {{{}, {}, &I::season}}},
@@ -96,7 +96,7 @@ const std::vector<ElementSpec<I>>& itemSpecs() {
         {u"podcast:season", {{{}, {}, &I::podcastSeason}}},
         {u"podcast:episode", {{{}, {}, &I::podcastEpisode}}},
     };
-    return specs;
+    return shapes;
 }
 
 // The first child element of that exact name, or null.
@@ -124,7 +124,7 @@ TXmlAttributePtr attributeNode(const TXmlElementPtr& e, U16View name) {
 }
 
 template <typename Fields>
-U16 readPart(const TXmlElementPtr& element, const PartSpec<Fields>& part) {
+U16 readPart(const TXmlElementPtr& element, const PartShape<Fields>& part) {
     const TXmlElementPtr target = part.child.empty() ? element : childNamed(element, part.child);
     if (!target)
         return {};
@@ -135,11 +135,11 @@ U16 readPart(const TXmlElementPtr& element, const PartSpec<Fields>& part) {
 }
 
 template <typename Fields>
-Fields readFields(const TXmlNodePtr& parent, const std::vector<ElementSpec<Fields>>& specs) {
+Fields readFields(const TXmlNodePtr& parent, const std::vector<ElementShape<Fields>>& shapes) {
     Fields fields;
-    for (const ElementSpec<Fields>& spec : specs)
-        if (const TXmlElementPtr e = childNamed(parent, spec.name))
-            for (const PartSpec<Fields>& part : spec.parts)
+    for (const ElementShape<Fields>& shape : shapes)
+        if (const TXmlElementPtr e = childNamed(parent, shape.name))
+            for (const PartShape<Fields>& part : shape.parts)
                 part.set(fields, readPart(e, part));
     return fields;
 }
@@ -202,7 +202,7 @@ void insertNew(const TXmlNodePtr& parent, const TXmlElementPtr& e) {
 }
 
 template <typename Fields>
-bool writePart(const TXmlDocumentPtr& doc, TXmlElementPtr& element, const PartSpec<Fields>& part,
+bool writePart(const TXmlDocumentPtr& doc, TXmlElementPtr& element, const PartShape<Fields>& part,
                const U16& value) {
     TXmlElementPtr target = part.child.empty() ? element : childNamed(element, part.child);
     if (!target) {
@@ -228,13 +228,13 @@ bool writePart(const TXmlDocumentPtr& doc, TXmlElementPtr& element, const PartSp
 
 template <typename Fields>
 bool writeFields(const TXmlDocumentPtr& doc, const TXmlNodePtr& parent,
-                 const std::vector<ElementSpec<Fields>>& specs, const Fields& fields) {
+                 const std::vector<ElementShape<Fields>>& shapes, const Fields& fields) {
     bool changed = false;
-    for (const ElementSpec<Fields>& spec : specs) {
-        TXmlElementPtr e = childNamed(parent, spec.name);
+    for (const ElementShape<Fields>& shape : shapes) {
+        TXmlElementPtr e = childNamed(parent, shape.name);
         bool differs = false;
         bool anyValue = false;
-        for (const PartSpec<Fields>& part : spec.parts) {
+        for (const PartShape<Fields>& part : shape.parts) {
             differs = differs || !part.same(readPart(e, part), part.get(fields));
             anyValue = anyValue || !part.get(fields).empty();
         }
@@ -249,12 +249,12 @@ bool writeFields(const TXmlDocumentPtr& doc, const TXmlNodePtr& parent,
             continue;
         }
         if (!e) {
-            e = doc->createElement(U16(spec.name));
+            e = doc->createElement(U16(shape.name));
             insertNew(parent, e);
-            declareNamespaceFor(doc, parent, spec.name);
+            declareNamespaceFor(doc, parent, shape.name);
             changed = true;
         }
-        for (const PartSpec<Fields>& part : spec.parts) {
+        for (const PartShape<Fields>& part : shape.parts) {
             const U16 value = part.get(fields);
             if (!part.same(readPart(e, part), value))
                 changed = writePart(doc, e, part, value) || changed;
