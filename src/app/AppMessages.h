@@ -5,8 +5,9 @@
 
 namespace AppMessages {
 
+// The version is the project's, from CMake's project().
 inline QString versionLine() {
-    return QStringLiteral("Quillo Version 1.0");
+    return QStringLiteral("Quillo Version " QUILLO_VERSION);
 }
 // The command line, for --help and for the refusals before any window exists.
 inline QString usage() {
