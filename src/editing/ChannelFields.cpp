@@ -1,6 +1,7 @@
 #include "editing/ChannelFields.h"
 
 #include "editing/EditingMessages.h"
+#include "editing/FieldWrite.h"
 #include "feed/FeedLookups.h"
 
 #include <QRegularExpression>
@@ -74,24 +75,26 @@ void insertChannelElement(const TXmlDocumentPtr& doc, const TXmlNodePtr& element
     at.parent->insertBefore(element, at.before);
 }
 
-void putChannelElement(const TXmlDocumentPtr& doc, const TXmlElementPtr& element) {
-    const TXmlNodePtr channel = requireChannel(doc);
-    if (const TXmlNodePtr target = channelField(channel, element->nodeName()))
-        target->parentNode()->replaceChild(element, target);
-    else
-        insertChannelElement(doc, element);
-}
-
 void writeChannelText(const TXmlDocumentPtr& doc, const std::u16string& name, const QString& text) {
-    putChannelElement(doc, textElement(doc, name, text));
+    const TXmlNodePtr channel = requireChannel(doc);
+    if (const TXmlNodePtr target = channelField(channel, name))
+        setContentInPlace(doc, target, text);
+    else
+        insertChannelElement(doc, textElement(doc, name, text));
 }
 
 void writeChannelCategory(const TXmlDocumentPtr& doc, const QString& text,
                           const std::optional<QString>& domain) {
-    TXmlElementPtr category = textElement(doc, u"category", text);
+    const TXmlNodePtr channel = requireChannel(doc);
+    TXmlNodePtr category = channelField(channel, u"category");
+    if (category) {
+        setContentInPlace(doc, category, text);
+    } else {
+        category = textElement(doc, u"category", text);
+        insertChannelElement(doc, category);
+    }
     if (domain)
-        category->setAttribute(u"domain", u16(*domain));
-    putChannelElement(doc, category);
+        setAttributeInPlace(category, u"domain", *domain);
 }
 
 bool channelCategoryHasDomain(const TXmlDocumentPtr& doc) {
@@ -113,30 +116,43 @@ TXmlNodePtr logoElement(const TXmlDocumentPtr& doc) {
 
 void writeLogoField(const TXmlDocumentPtr& doc, const std::u16string& name, const QString& text) {
     const TXmlNodePtr image = logoElement(doc);
-    TXmlElementPtr element = textElement(doc, name, text);
     if (const TXmlNodePtr target = channelField(image, name))
-        image->replaceChild(element, target);
+        setContentInPlace(doc, target, text);
     else
-        image->appendChild(element);
+        image->appendChild(textElement(doc, name, text));
 }
 
 void writeCloud(const TXmlDocumentPtr& doc, const TCloudFields& fields) {
-    requireChannel(doc);
-    TXmlElementPtr cloud = doc->createElement(u"cloud");
-    cloud->setAttribute(u"domain", u16(fields.domain));
-    cloud->setAttribute(u"port", u16(fields.port));
-    cloud->setAttribute(u"path", u16(fields.path));
-    cloud->setAttribute(u"registerProcedure", u16(fields.registerProcedure));
-    cloud->setAttribute(u"protocol", u16(fields.protocol));
-    putChannelElement(doc, cloud);
+    const TXmlNodePtr channel = requireChannel(doc);
+    TXmlNodePtr cloud = channelField(channel, u"cloud");
+    if (!cloud) {
+        cloud = doc->createElement(u"cloud");
+        insertChannelElement(doc, cloud);
+    }
+    setAttributeInPlace(cloud, u"domain", fields.domain);
+    setAttributeInPlace(cloud, u"port", fields.port);
+    setAttributeInPlace(cloud, u"path", fields.path);
+    setAttributeInPlace(cloud, u"registerProcedure", fields.registerProcedure);
+    setAttributeInPlace(cloud, u"protocol", fields.protocol);
 }
 
 void writeTextInput(const TXmlDocumentPtr& doc, const TTextInputFields& fields) {
-    requireChannel(doc);
-    TXmlElementPtr textInput = doc->createElement(u"textInput");
-    textInput->appendChild(textElement(doc, u"title", fields.title));
-    textInput->appendChild(textElement(doc, u"description", fields.description));
-    textInput->appendChild(textElement(doc, u"name", fields.name));
-    textInput->appendChild(textElement(doc, u"link", fields.link));
-    putChannelElement(doc, textInput);
+    const TXmlNodePtr channel = requireChannel(doc);
+    TXmlNodePtr textInput = channelField(channel, u"textInput");
+    if (!textInput) {
+        textInput = doc->createElement(u"textInput");
+        insertChannelElement(doc, textInput);
+    }
+    const std::pair<const char16_t*, const QString*> children[] = {
+        {u"title", &fields.title},
+        {u"description", &fields.description},
+        {u"name", &fields.name},
+        {u"link", &fields.link},
+    };
+    for (const auto& [name, text] : children) {
+        if (const TXmlNodePtr child = channelField(textInput, name))
+            setContentInPlace(doc, child, *text);
+        else
+            textInput->appendChild(textElement(doc, name, *text));
+    }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The channel's text fields written back into the feed document. A field is
 // written when the focus leaves it with a value other than the one it had on
-// entry; the write makes the element anew, so nothing of the old one is
-// carried over, and replaces the channel's own element of that name or, when
-// the channel has none, inserts it before the channel's first item (last in a
-// channel without items).
+// entry. The write changes the channel's own element of that name in place:
+// its content becomes the new text in the form it had (CDATA stays CDATA),
+// and its place, its other attributes and, for the logo, cloud and text
+// input, its other children stay as the file had them. A channel without the
+// element gets a new one before its first item (last in a channel without
+// items).
 //
 // Every write throws std::runtime_error when the document has no channel,
 // and leaves the document as it was.
@@ -27,13 +29,10 @@ bool leavingFieldWrites(const QString& onEnter, const QString& value);
 // otherwise the text's first seven characters.
 QString languageValue(const QString& boxText);
 
-// Replaces the channel's first child element named like element, or inserts
-// element where a new channel element goes.
-void putChannelElement(const TXmlDocumentPtr& doc, const TXmlElementPtr& element);
-// A channel element holding one text node (possibly empty).
+// A channel element holding the text (possibly empty).
 void writeChannelText(const TXmlDocumentPtr& doc, const std::u16string& name, const QString& text);
-// The channel's "category" with text, and a "domain" attribute when domain is
-// given.
+// The channel's "category" with text, and its "domain" attribute set when
+// domain is given.
 void writeChannelCategory(const TXmlDocumentPtr& doc, const QString& text,
                           const std::optional<QString>& domain);
 // Whether the channel's "category" carries a "domain" attribute, which a
@@ -55,7 +54,7 @@ struct TCloudFields {
     QString registerProcedure;
     QString protocol;
 };
-// "cloud" without content, its five attributes always written in this order.
+// "cloud" with its five attributes; a new one has them in this order.
 void writeCloud(const TXmlDocumentPtr& doc, const TCloudFields& fields);
 
 struct TTextInputFields {
@@ -64,7 +63,8 @@ struct TTextInputFields {
     QString name;
     QString link;
 };
-// "textInput" with exactly the children title, description, name, link.
+// "textInput" with the children title, description, name and link; a new
+// one has exactly these, in this order.
 void writeTextInput(const TXmlDocumentPtr& doc, const TTextInputFields& fields);
 
 // Where a new channel element goes: before the channel's first item, in that

@@ -1,6 +1,7 @@
 #include "editing/TopicItem.h"
 
 #include "editing/EditingMessages.h"
+#include "editing/FieldWrite.h"
 #include "editing/SynopsisText.h"
 #include "feed/FeedLookups.h"
 
@@ -36,34 +37,6 @@ constexpr TXmlNodePtr TItemFields::*fieldOrder[] = {
     &TItemFields::comments,  &TItemFields::source,  &TItemFields::category,    &TItemFields::guid,
     &TItemFields::enclosure, &TItemFields::pubDate,
 };
-
-bool holdsCData(const TXmlNodePtr& element) {
-    for (TXmlNodePtr child = element->firstChild(); child; child = child->nextSibling())
-        if (child->nodeType() == CDATA_SECTION_NODE)
-            return true;
-    return false;
-}
-
-// The element's content made one node holding text, in the form it had.
-void setContent(const TXmlDocumentPtr& doc, const TXmlNodePtr& element, const QString& text) {
-    const bool cdata = holdsCData(element);
-    while (TXmlNodePtr child = element->firstChild())
-        element->removeChild(child);
-    if (cdata)
-        doc->appendCDATASection(element, u16(text));
-    else
-        doc->appendText(element, u16(text));
-}
-
-// The attribute's new value in its old place, or appended when it is new.
-void setAttributeInPlace(const TXmlNodePtr& element, const std::u16string& name,
-                         const QString& value) {
-    const TXmlNamedNodeMap* attributes = element->attributes();
-    if (const TXmlAttributePtr attribute = attributes ? attributes->getNamedItem(name) : nullptr)
-        attribute->setNodeValue(u16(value));
-    else if (const TXmlElementPtr e = asElement(element))
-        e->setAttribute(name, u16(value));
-}
 
 // Puts a new field element into item where a new topic would have it.
 void placeField(const TXmlNodePtr& item, TItemFields& fields, TXmlNodePtr TItemFields::*field,
@@ -171,7 +144,7 @@ void applyTopicEdits(const TXmlDocumentPtr& doc, const TXmlNodePtr& item,
             return nullptr;
         }
         if (element) {
-            setContent(doc, element, *value);
+            setContentInPlace(doc, element, *value);
             return nullptr;
         }
         TXmlElementPtr added = doc->createElement(name);

@@ -58,11 +58,16 @@ TEST(ChannelFields, AWriteReplacesTheChannelsElementOrInsertsItBeforeTheFirstIte
         Write write;
         std::string channel;
     } cases[] = {
-        {"replaced in place, attributes dropped",
+        {"changed in place, its attributes kept",
          feedWith("<docs a=\"1\"><b/>old</docs><ttl>5</ttl>", oneItem),
          [](const TXmlDocumentPtr& d) { writeChannelText(d, u"docs", "new"); },
-         "<title>C</title><link>L</link><description>D</description><docs>new</docs>"
+         "<title>C</title><link>L</link><description>D</description><docs a=\"1\">new</docs>"
          "<ttl>5</ttl>" +
+             oneItem},
+        {"CDATA stays CDATA", feedWith("<copyright><![CDATA[(c) A & B]]></copyright>", oneItem),
+         [](const TXmlDocumentPtr& d) { writeChannelText(d, u"copyright", "(c) <C>"); },
+         "<title>C</title><link>L</link><description>D</description>"
+         "<copyright><![CDATA[(c) <C>]]></copyright>" +
              oneItem},
         {"created right before the first item", feedWith("<ttl>5</ttl>", oneItem),
          [](const TXmlDocumentPtr& d) { writeChannelText(d, u"docs", ""); },
@@ -80,16 +85,33 @@ TEST(ChannelFields, AWriteReplacesTheChannelsElementOrInsertsItBeforeTheFirstIte
          "<title>C</title><link>L</link><description>D</description>"
          "<category domain=\"y\">News</category>" +
              oneItem},
-        {"cloud rewritten whole",
+        {"cloud's attributes set in place, others kept",
          feedWith("<cloud domain=\"old\" extra=\"1\"><x/></cloud>", oneItem),
          [](const TXmlDocumentPtr& d) {
              writeCloud(d, {"", "80", "", "", ""});
          },
          "<title>C</title><link>L</link><description>D</description>"
-         "<cloud domain=\"\" port=\"80\" path=\"\" registerProcedure=\"\" protocol=\"\"/>" +
+         "<cloud domain=\"\" extra=\"1\" port=\"80\" path=\"\" registerProcedure=\"\" "
+         "protocol=\"\"><x/></cloud>" +
              oneItem},
-        {"text input rewritten whole",
+        {"new cloud", feedWith("", oneItem),
+         [](const TXmlDocumentPtr& d) {
+             writeCloud(d, {"r.example", "80", "/rpc", "ping", "xml-rpc"});
+         },
+         "<title>C</title><link>L</link><description>D</description>"
+         "<cloud domain=\"r.example\" port=\"80\" path=\"/rpc\" registerProcedure=\"ping\" "
+         "protocol=\"xml-rpc\"/>" +
+             oneItem},
+        {"text input's children set in place, missing ones added, others kept",
          feedWith("<textInput><name>n</name><extra/><title>t</title></textInput>", oneItem),
+         [](const TXmlDocumentPtr& d) {
+             writeTextInput(d, {"T", "", "N", "L2"});
+         },
+         "<title>C</title><link>L</link><description>D</description>"
+         "<textInput><name>N</name><extra/><title>T</title><description></description>"
+         "<link>L2</link></textInput>" +
+             oneItem},
+        {"new text input", feedWith("", oneItem),
          [](const TXmlDocumentPtr& d) {
              writeTextInput(d, {"T", "", "N", "L2"});
          },

@@ -37,14 +37,16 @@ TEST_F(Form1ChannelFieldsTest, LeavingAChangedFieldWritesItsElement) {
          stamps + "<docs></docs>" + itemMarkup},
         {"language from the list", "", [](TForm1& f) -> QWidget* { return f.LangBox; },
          "[ja-JP] Japanese (Japan)", stamps + "<language>ja-JP</language>" + itemMarkup},
-        {"cloud port", "<cloud domain=\"d\" other=\"x\"/>",
+        {"cloud port, the cloud's other attribute kept", "<cloud domain=\"d\" other=\"x\"/>",
          [](TForm1& f) -> QWidget* { return f.CloudPortEdit; }, "80",
-         "<cloud domain=\"d\" port=\"80\" path=\"\" registerProcedure=\"\" protocol=\"\"/>" +
+         "<cloud domain=\"d\" other=\"x\" port=\"80\" path=\"\" registerProcedure=\"\" "
+         "protocol=\"\"/>" +
              stamps + itemMarkup},
-        {"text input name", "<textInput><name>n</name><extra>x</extra></textInput>",
+        {"text input name, its other child kept",
+         "<textInput><name>n</name><extra>x</extra></textInput>",
          [](TForm1& f) -> QWidget* { return f.TINameEdit; }, "q",
-         "<textInput><title></title><description></description><name>q</name><link></link>"
-         "</textInput>" +
+         "<textInput><name>q</name><extra>x</extra><title></title><description></description>"
+         "<link></link></textInput>" +
              stamps + itemMarkup},
         {"category of the channel, not of the item", "",
          [](TForm1& f) -> QWidget* { return f.CategoryEdit; }, "News",
