@@ -1,6 +1,10 @@
 // TForm1's publisher: Publish, the choice of the target (a local directory or
 // an FTP location), the folder dialog and the list of FTP locations.
 //
+// A podcast's media files go to the target before the feed (publish/
+// MediaPublish.h): one that cannot be stored fails the publication, and the
+// feed stays as it was there.
+//
 // Publish always leaves LastPublishOutcome saying how it ended. In an
 // unattended run it shows nothing at all, not even the prompts for missing FTP
 // details, since nobody is there to answer them: the outcome carries the
