@@ -152,13 +152,17 @@ TEST_F(Form1PublisherMediaTest, TheMediaGoBesideTheFeedBeforeItAndOnlyWhenMissin
     const std::string Feed = "<the feed>";
     const std::string Gone = "<gone>";
     const QString Uploaded = QStringLiteral("Media files uploaded: %1, already there: %2.");
+    const QString Unchanged =
+        QStringLiteral("The feed is unchanged since it was last published to <target>: ");
     const struct {
         const char* name;
         bool publishedBefore; // the same feed went to the target just before
         Files before;         // then these files are written (or removed) there
         bool unattended;
         TPublishResult result;
-        QString line; // the line that says what became of the media
+        // The beginnings of lines said (among others); <target> stands for
+        // where the feed goes.
+        QStringList lines;
         Files after;
     } cases[] = {
         {"an empty target",
@@ -166,14 +170,14 @@ TEST_F(Form1PublisherMediaTest, TheMediaGoBesideTheFeedBeforeItAndOnlyWhenMissin
          {},
          false,
          TPublishResult::Published,
-         Uploaded.arg(2).arg(0),
+         {Uploaded.arg(2).arg(0)},
          {{"Episode 1.mp3", EpisodeOne}, {"ep2.mp3", EpisodeTwo}, {"news.xml", Feed}}},
         {"an empty target, unattended",
          false,
          {},
          true,
          TPublishResult::Published,
-         Uploaded.arg(2).arg(0),
+         {Uploaded.arg(2).arg(0)},
          {{"Episode 1.mp3", EpisodeOne}, {"ep2.mp3", EpisodeTwo}, {"news.xml", Feed}}},
         // Of the same size, the file is taken for the one published before.
         {"one file of the same size there, one of another size",
@@ -181,7 +185,7 @@ TEST_F(Form1PublisherMediaTest, TheMediaGoBesideTheFeedBeforeItAndOnlyWhenMissin
          {{"ep2.mp3", std::string(EpisodeTwo.size(), 'x')}, {"Episode 1.mp3", "cut short"}},
          false,
          TPublishResult::Published,
-         Uploaded.arg(1).arg(1),
+         {Uploaded.arg(1).arg(1)},
          {{"Episode 1.mp3", EpisodeOne},
           {"ep2.mp3", std::string(EpisodeTwo.size(), 'x')},
           {"news.xml", Feed}}},
@@ -190,7 +194,14 @@ TEST_F(Form1PublisherMediaTest, TheMediaGoBesideTheFeedBeforeItAndOnlyWhenMissin
          {{"Episode 1.mp3", Gone}},
          false,
          TPublishResult::Unchanged,
-         Uploaded.arg(1).arg(1),
+         {Unchanged + "it was not stored again.", Uploaded.arg(1).arg(1)},
+         {{"Episode 1.mp3", EpisodeOne}, {"ep2.mp3", EpisodeTwo}, {"news.xml", Feed}}},
+        {"an unchanged feed whose media are all there",
+         true,
+         {},
+         false,
+         TPublishResult::Unchanged,
+         {Unchanged + "nothing was stored.", Uploaded.arg(0).arg(2)},
          {{"Episode 1.mp3", EpisodeOne}, {"ep2.mp3", EpisodeTwo}, {"news.xml", Feed}}},
         // A folder nobody may empty stands where the second file would go.
         {"a media file the target refuses",
@@ -198,7 +209,7 @@ TEST_F(Form1PublisherMediaTest, TheMediaGoBesideTheFeedBeforeItAndOnlyWhenMissin
          {{"ep2.mp3/kept", "kept"}},
          false,
          TPublishResult::Failed,
-         "Media file ep2.mp3 not uploaded: ",
+         {"Media file ep2.mp3 not uploaded: "},
          {{"Episode 1.mp3", EpisodeOne}, {"ep2.mp3/kept", "kept"}}},
     };
     for (const Target& t : targets) {
@@ -221,14 +232,14 @@ TEST_F(Form1PublisherMediaTest, TheMediaGoBesideTheFeedBeforeItAndOnlyWhenMissin
             EXPECT_EQ(outcome.Result, c.result) << outcome.Lines.join(u'|').toStdString();
             const QStringList said =
                 c.unattended ? outcome.Lines : dialogs.messages.join(u'\n').split(u'\n');
-            EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString& line) {
-                return line.startsWith(c.line);
-            })) << said.join(u'|').toStdString();
-            EXPECT_EQ(dialogs.messages.isEmpty(), c.unattended);
-            if (c.result == TPublishResult::Unchanged) {
-                EXPECT_EQ(said.front(), "The feed is unchanged since it was last published to " +
-                                            outcome.Destination + ": it was not stored again.");
+            for (QString expected : c.lines) {
+                expected.replace(QStringLiteral("<target>"), outcome.Destination);
+                EXPECT_TRUE(
+                    std::any_of(said.begin(), said.end(),
+                                [&](const QString& line) { return line.startsWith(expected); }))
+                    << expected.toStdString() << " not in " << said.join(u'|').toStdString();
             }
+            EXPECT_EQ(dialogs.messages.isEmpty(), c.unattended);
             Files after = c.after;
             if (after.count("news.xml"))
                 after["news.xml"] = readFile(feedFile()).toStdString();
