@@ -1,6 +1,10 @@
 // TForm1's publisher: Publish, the choice of the target (a local directory or
 // an FTP location), the folder dialog and the list of FTP locations.
 //
+// A podcast's media files go to the target before the feed (publish/
+// MediaPublish.h): one that cannot be stored fails the publication, and the
+// feed stays as it was there.
+//
 // Publish always leaves LastPublishOutcome saying how it ended. In an
 // unattended run it shows nothing at all, not even the prompts for missing FTP
 // details, since nobody is there to answer them: the outcome carries the
@@ -15,6 +19,7 @@
 #include "app/StartupPaths.h"
 #include "feed/FeedAtomLinks.h"
 #include "feed/FeedLookups.h"
+#include "publish/MediaPublish.h"
 #include "publish/PublicationCopy.h"
 #include "publish/PublishMessages.h"
 #include "publish/PublishTarget.h"
@@ -76,6 +81,14 @@ QString fileFingerprint(const QString& path) {
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The line that says what became of the media files; none when the feed
+// names none that go with it.
+QStringList mediaLines(const MediaPublication& media) {
+    if (media.uploaded + media.present == 0)
+        return {};
+    return {PublishMessages::mediaCounts(media.uploaded, media.present)};
 }
 
 QStringList itemsOf(const QComboBox* box) {
@@ -209,15 +222,22 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
             copy.saveToSource(QFile::encodeName(publishedFile).toStdString());
         }
     }
+    const std::vector<MediaUpload> media = publicationMedia(
+        publishedFile == FeedFilePath ? XMLObject.document() : copy.document(),
+        feedSetting(SettingsKeys::MediaAddress), feedSetting(SettingsKeys::MediaFolder));
     const QString fingerprint = fileFingerprint(publishedFile);
-    const auto unchanged = [&](const QString& storedThere) {
+    // The media went first whether or not the feed is stored: an unchanged
+    // feed still gets the files the target has lost.
+    const auto unchanged = [&](const QString& storedThere, const MediaPublication& mediaStored) {
         if (fingerprint.isEmpty() || fingerprint != storedThere)
             return false;
         outcome.Result = TPublishResult::Unchanged;
-        outcome.Lines = QStringList{PublishMessages::unchanged(outcome.Destination)};
-        outcome.Notes = outcome.Lines;
+        outcome.Notes = QStringList{mediaStored.uploaded > 0
+                                        ? PublishMessages::unchangedMediaStored(outcome.Destination)
+                                        : PublishMessages::unchanged(outcome.Destination)};
+        outcome.Lines = outcome.Notes + mediaLines(mediaStored);
         if (!UnattendedRun)
-            dialogs().showMessage(outcome.Lines.front());
+            dialogs().showMessage(outcome.Lines.join(u'\n'));
         return true;
     };
 
@@ -227,17 +247,24 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
             return;
         }
         outcome.Destination = localPublicationPath(LocalLabel->text(), fileName);
-        if (unchanged(fileFingerprint(outcome.Destination)))
+        const MediaPublication mediaStored = publishMediaLocally(media, LocalLabel->text());
+        if (mediaStored.failed())
+            throw std::runtime_error(
+                PublishMessages::mediaNotUploaded(mediaStored.failedFile, mediaStored.failure)
+                    .toStdString());
+        if (unchanged(fileFingerprint(outcome.Destination), mediaStored))
             return;
         if (publishedFile == FeedFilePath)
             SaveXMLFile(outcome.Destination);
         else
             copy.saveToSource(QFile::encodeName(outcome.Destination).toStdString());
         outcome.Result = TPublishResult::Published;
+        outcome.Lines = mediaLines(mediaStored);
         checkPublication(publishedFile, outcome);
         if (!UnattendedRun) {
             QStringList shown{
                 PublishMessages::publishedTo(QDir::toNativeSeparators(outcome.Destination))};
+            shown += mediaLines(mediaStored);
             shown += outcome.Notes;
             dialogs().showMessage(shown.join(u'\n'));
         }
@@ -258,9 +285,6 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
     }
     outcome.Destination = ftpRemotePath(location, fileName);
     const QString publishedKeyName = publishedKey(outcome.Destination);
-    if (unchanged(TIniFile(settingsFilePath(ProgramDirectory))
-                      .readString(SettingsKeys::PublishedSection, publishedKeyName, QString())))
-        return;
     TStoreOptions options;
     // Nobody answers in an unattended run: an unknown host key is refused.
     if (!UnattendedRun)
@@ -271,6 +295,23 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
                                              QString::fromStdString(question.keyType),
                                              QString::fromStdString(question.fingerprint)));
         };
+    const MediaPublication mediaStored =
+        publishMediaRemotely(media, location, UserIDField->text().toStdString(),
+                             PasswordField->text().toStdString(), options);
+    if (mediaStored.failed()) {
+        // The feed would name a file its readers cannot fetch: it is not stored.
+        outcome.Result = TPublishResult::Failed;
+        outcome.Lines = QStringList{
+            PublishMessages::unableToPublish(),
+            PublishMessages::mediaNotUploaded(mediaStored.failedFile, mediaStored.failure)};
+        if (!UnattendedRun)
+            dialogs().showMessage(outcome.Lines.join(u'\n'));
+        return;
+    }
+    if (unchanged(TIniFile(settingsFilePath(ProgramDirectory))
+                      .readString(SettingsKeys::PublishedSection, publishedKeyName, QString()),
+                  mediaStored))
+        return;
     TStoreResult store;
     try {
         store = storeFile(outcome.Destination.toStdString(), UserIDField->text().toStdString(),
@@ -286,18 +327,19 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
             .writeString(SettingsKeys::PublishedSection, publishedKeyName, fingerprint);
         checkPublication(publishedFile, outcome);
     }
-    QString message = store.stored ? PublishMessages::publishedTo(outcome.Destination)
-                                   : PublishMessages::unableToPublish();
-    // A failure says what failed on a second line.
+    // A failure says what failed on a second line; then what became of the media.
+    QStringList said;
     if (!store.detail.empty())
-        outcome.Lines.prepend(QString::fromStdString(store.detail));
-    outcome.Lines.prepend(store.stored ? PublishMessages::published() : message);
-    if (!store.detail.empty())
-        message += u'\n' + QString::fromStdString(store.detail);
-    for (const QString& note : outcome.Notes)
-        message += u'\n' + note;
-    if (!UnattendedRun)
-        dialogs().showMessage(message);
+        said << QString::fromStdString(store.detail);
+    said << mediaLines(mediaStored);
+    const QString first =
+        store.stored ? PublishMessages::published() : PublishMessages::unableToPublish();
+    outcome.Lines = QStringList{first} + said + outcome.Lines;
+    if (!UnattendedRun) {
+        const QString shownFirst =
+            store.stored ? PublishMessages::publishedTo(outcome.Destination) : first;
+        dialogs().showMessage((QStringList{shownFirst} + said + outcome.Notes).join(u'\n'));
+    }
 }
 
 void TForm1::checkPublication(const QString& publishedFile, TPublishOutcome& outcome) {

@@ -36,6 +36,26 @@ inline QString unchanged(const QString& destination) {
         .arg(destination);
 }
 
+// The feed is unchanged, but media files it names were missing on the target
+// and have been stored there.
+inline QString unchangedMediaStored(const QString& destination) {
+    return QStringLiteral(
+               "The feed is unchanged since it was last published to %1: it was not stored again.")
+        .arg(destination);
+}
+
+// The media files that go with the feed: how many were stored, how many the
+// target held already; and the one that failed, which stops the publication
+// before the feed is stored.
+inline QString mediaCounts(int uploaded, int present) {
+    return QStringLiteral("Media files uploaded: %1, already there: %2.")
+        .arg(uploaded)
+        .arg(present);
+}
+inline QString mediaNotUploaded(const QString& fileName, const QString& cause) {
+    return QStringLiteral("Media file %1 not uploaded: %2").arg(fileName, cause);
+}
+
 // Warnings after a publication that stored the feed.
 inline QString notFetched(const QString& address, const QString& detail) {
     return QStringLiteral("Warning: the feed could not be read back from %1: %2.")

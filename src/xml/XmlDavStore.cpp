@@ -62,6 +62,7 @@ struct Request {
     CURLcode rc = CURLE_OK;
     long status = 0;
     bool stalled = false;
+    curl_off_t length = -1; // the Content-Length of a HEAD answer
 };
 
 Request send(const std::string& method, const std::string& url, const std::string& user,
@@ -107,6 +108,8 @@ Request send(const std::string& method, const std::string& url, const std::strin
         curl.easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
         // Asking first would cost a round trip for every feed.
         headers = curl.slist_append(headers, "Expect:");
+    } else if (method == "HEAD") {
+        curl.easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
         curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
@@ -117,6 +120,7 @@ Request send(const std::string& method, const std::string& url, const std::strin
     curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     r.rc = curl.easy_perform(h);
     curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
+    curl.easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &r.length);
     curl.easy_cleanup(h);
     curl.slist_free_all(headers);
     r.stalled = r.rc == CURLE_ABORTED_BY_CALLBACK || r.rc == CURLE_OPERATION_TIMEDOUT;
@@ -200,7 +204,9 @@ TStoreResult storeByDav(const std::string& location, const std::string& user,
         return result;
     }
     const Request move = send("MOVE", temporary, user, password, limit, nullptr, t.url(t.name));
-    if (!success(move.status)) {
+    // 207 Multi-Status: the server could not replace everything under the
+    // name (a collection stands there), and the upload kept its temporary name.
+    if (!success(move.status) || move.status == 207) {
         send("DELETE", temporary, user, password, limit, nullptr);
         if (move.status == 0)
             failWithoutAnswer(move, t, limit, false, result);
@@ -212,4 +218,14 @@ TStoreResult storeByDav(const std::string& location, const std::string& user,
     }
     result.stored = true;
     return result;
+}
+
+long long davFileSize(const std::string& location, const std::string& user,
+                      const std::string& password, const TStoreOptions& options) {
+    DavTarget t;
+    if (!isDavLocation(location) || !parseDav(location, t) || !curlReady())
+        return -1;
+    const Request head =
+        send("HEAD", t.url(t.name), user, password, options.noProgressLimitSeconds, nullptr);
+    return head.rc == CURLE_OK && success(head.status) ? head.length : -1;
 }

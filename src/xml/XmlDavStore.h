@@ -24,3 +24,8 @@ bool isDavLocation(std::string_view location);
 TStoreResult storeByDav(const std::string& location, const std::string& user,
                         const std::string& password, const std::string& localFile,
                         const TStoreOptions& options = {});
+
+// The size of the file at location as a HEAD request finds it, or -1 when
+// there is none or the server did not tell.
+long long davFileSize(const std::string& location, const std::string& user,
+                      const std::string& password, const TStoreOptions& options = {});

@@ -106,6 +106,22 @@ public:
         return run(c, commands);
     }
 
+    // The size of dir/name as the server answers SIZE, or -1 when it has no
+    // such file or does not tell.
+    long long size(const std::string& dir, const std::string& name) {
+        Conversation c;
+        c.cwdStep = Step::Directory;
+        c.workStep = Step::Store;
+        prepare(url(dir, name), c);
+        xmlcurl::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+        curl_off_t length = -1;
+        if (!run(c, {}).ok() ||
+            xmlcurl::api().easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) !=
+                CURLE_OK)
+            return -1;
+        return length;
+    }
+
     // Removes dir/name; nothing is reported, the caller has failed already.
     void remove(const std::string& dir, const std::string& name) {
         Conversation c;
@@ -288,6 +304,24 @@ TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& us
         !stoppedAnswering(r.code))
         session.remove(dir, temporary);
     return failed(r);
+}
+
+long long ftpFileSize(const std::string& hostAndPath, const std::string& user,
+                      const std::string& password, const TXmlFtpOptions& options) {
+    const std::size_t slash = hostAndPath.find('/');
+    if (slash == std::string::npos || !curlReady())
+        return -1;
+    const std::string host = hostAndPath.substr(0, slash);
+    const std::string rest = hostAndPath.substr(slash + 1);
+    const std::size_t last = rest.rfind('/');
+    const std::string dir = last == std::string::npos ? std::string() : rest.substr(0, last);
+    const std::string name = last == std::string::npos ? rest : rest.substr(last + 1);
+    if (!plausibleHost(host) || name.empty() || hasControlCharacter(rest) ||
+        hasControlCharacter(user) || hasControlCharacter(password))
+        return -1;
+    FtpSession session(host, user, password,
+                       options.noProgressLimitSeconds > 0 ? options.noProgressLimitSeconds : 1);
+    return session ? session.size(dir, name) : -1;
 }
 
 bool putFileByFtp(const std::string& hostAndPath, const std::string& user,

@@ -65,6 +65,12 @@ TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& us
                            const std::string& password, const std::string& localFile,
                            const TXmlFtpOptions& options = {});
 
+// The size of the file at hostAndPath (as storeByFtp takes it) on the
+// server, asked with SIZE; -1 when there is no such file or the server did
+// not tell (no connection, login refused, no answer within the limit).
+long long ftpFileSize(const std::string& hostAndPath, const std::string& user,
+                      const std::string& password, const TXmlFtpOptions& options = {});
+
 // storeByFtp, its messages appended to errorList (when one is given); true
 // when stored.
 bool putFileByFtp(const std::string& hostAndPath, const std::string& user,

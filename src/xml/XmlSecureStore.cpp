@@ -397,6 +397,18 @@ public:
     // Removes name; nothing is reported, the store has failed already.
     void remove(const std::string& name) { command(removeCommands(name)); }
 
+    // Asks for the size of name in the directory (FTPS: SIZE; SFTP: stat).
+    Outcome size(const std::string& name, curl_off_t& length) {
+        Conversation c;
+        prepare(url(name), c);
+        xmlcurl::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+        const Outcome o = run(c, {}, {});
+        if (o.ok() && xmlcurl::api().easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                                  &length) != CURLE_OK)
+            return {CURLE_READ_ERROR, o.step};
+        return o;
+    }
+
 private:
     bool sftp() const { return where_.scheme == TStoreScheme::Sftp; }
 
@@ -767,6 +779,37 @@ TStoreResult storeSecurely(const Location& where, const std::string& user,
     return failed;
 }
 
+// The size of the file on an FTPS or SFTP server, or -1. Only a known host
+// key is taken: a key nobody has trusted yet is asked about by the store.
+long long secureFileSize(const Location& where, const std::string& user,
+                         const std::string& password, const TStoreOptions& options) {
+    if (!curlReady() || hasControlCharacter(user) || hasControlCharacter(password))
+        return -1;
+    const long limit = options.noProgressLimitSeconds > 0 ? options.noProgressLimitSeconds : 1;
+    const std::string sshDir = sshDirectoryOf(options);
+    const std::string knownHosts = sshDir + "/known_hosts";
+    SecureSession session(where, user, password, limit, knownHosts);
+    if (!session)
+        return -1;
+    std::vector<Login> logins{Login{}};
+    if (where.scheme == TStoreScheme::Sftp) {
+        logins = sftpLogins(password, sshDir);
+        session.hostKey().revoked = revokedKeys(knownHosts);
+    }
+    for (const Login& login : logins) {
+        session.useLogin(login);
+        curl_off_t length = -1;
+        const Outcome r = session.size(where.name, length);
+        if (r.ok())
+            return length;
+        const bool loginFailed =
+            r.code == CURLE_LOGIN_DENIED || (r.code == CURLE_SSH && r.step == Step::Login);
+        if (!loginFailed)
+            break;
+    }
+    return -1;
+}
+
 } // namespace
 
 namespace {
@@ -833,6 +876,26 @@ TStoreResult storeFile(const std::string& remotePath, const std::string& user,
     if (!parseLocation(scheme, remotePath.substr(7), where))
         return r;
     return storeSecurely(where, user, password, localFile, options);
+}
+
+long long remoteFileSize(const std::string& remotePath, const std::string& user,
+                         const std::string& password, const TStoreOptions& options) {
+    if (isDavLocation(remotePath))
+        return davFileSize(remotePath, user, password, options);
+    if (!schemeKnown(remotePath))
+        return -1;
+    const TStoreScheme scheme = storeSchemeOf(remotePath);
+    if (scheme == TStoreScheme::Ftp) {
+        TXmlFtpOptions ftp;
+        ftp.noProgressLimitSeconds = options.noProgressLimitSeconds;
+        return ftpFileSize(startsWithNoCase(remotePath, "ftp://") ? remotePath.substr(6)
+                                                                  : remotePath,
+                           user, password, ftp);
+    }
+    Location where;
+    if (!parseLocation(scheme, remotePath.substr(7), where))
+        return -1;
+    return secureFileSize(where, user, password, options);
 }
 
 std::string hostKeyFingerprint(std::string_view keyBlob) {

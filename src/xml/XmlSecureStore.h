@@ -77,6 +77,14 @@ TStoreResult storeFile(const std::string& remotePath, const std::string& user,
                        const std::string& password, const std::string& localFile,
                        const TStoreOptions& options = {});
 
+// The size of the file at remotePath (as storeFile takes it) on the server,
+// asked over the same login and trust as a store (FTP and FTPS: SIZE; SFTP:
+// the file's attributes; WebDAV: HEAD). -1 when there is no such file or the
+// server did not tell: no connection, a refused login, a host key not yet
+// known (nobody is asked), no answer within the limit. Never throws.
+long long remoteFileSize(const std::string& remotePath, const std::string& user,
+                         const std::string& password, const TStoreOptions& options = {});
+
 // The fingerprint OpenSSH shows for a public key blob (the bytes the base64
 // text of a known_hosts line holds): "SHA256:" and the base64 of its SHA-256
 // digest, without padding.
