@@ -186,12 +186,20 @@ TEST_F(FormCaptureTest, EscapeStopsACaptureThatWaitsAndStoresNothing) {
     bool treeShown = false;
     bool cancelShown = false;
     bool progressShown = false;
-    QTimer::singleShot(200, [&] {
+    // Escape once the request has reached the server: a fixed delay could
+    // fall before the capture starts on a busy machine.
+    QTimer waiting;
+    waiting.setInterval(20);
+    QObject::connect(&waiting, &QTimer::timeout, [&] {
+        if (!server.requestedPaths().contains("/slow.html"))
+            return;
+        waiting.stop();
         treeShown = form->QListBox->isVisible() && form->BottomPanel->isVisible();
         cancelShown = form->CaptureCancelBtn->isVisible();
         progressShown = form->CaptureProgressLabel->isVisible();
         QTest::keyClick(form->QListBox, Qt::Key_Escape);
     });
+    waiting.start();
     capture(server.url(QStringLiteral("/slow.html")));
     EXPECT_TRUE(treeShown);
     EXPECT_TRUE(cancelShown);
