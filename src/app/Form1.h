@@ -180,8 +180,6 @@ public:
     QToolButton* BoldButton;
     QToolButton* ItalicButton;
     QToolButton* UnderlineButton;
-    QPlainTextEdit* MM;
-    QPlainTextEdit* CR;
     QPlainTextEdit* NoMemo;
     QFrame* SavePanel;
     QPushButton* CancelBtn;
@@ -453,7 +451,6 @@ public:
     // ---- Topic list clean-up (capture/Form1TopicCleanup.cpp)
     void RequestClear();
     void ClearExistingFeedsClick();
-    void ClearLastNode();
     void ClearBlankHeadlinesOnly();
     void ClearBlankHeadlines();
 
