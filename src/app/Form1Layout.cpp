@@ -567,9 +567,6 @@ void TForm1::buildTopicsPage() {
     face.setItalic(false);
     face.setUnderline(true);
     UnderlineButton->setFont(face);
-    MM = scratchMemo(RightPanel);
-    CR = scratchMemo(RightPanel);
-    CR->setPlainText(QString());
     NoMemo = scratchMemo(RightPanel);
     SavePanel = panel(RightPanel);
     CancelBtn = button(QStringLiteral("&Cancel"), SavePanel);

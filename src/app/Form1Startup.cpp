@@ -79,16 +79,16 @@ void TForm1::FormActivate() {
         // Undo in a window the run left open starts the run again, under
         // the lock it already holds. Without a place for the lock there is
         // no feed file either, and the run ends saying so.
-        if ((runLock_.path() != runLockPathOf(runFeed) || !runLock_.held()) &&
-            runLock_.acquire(runFeed) == TFeedRunLock::Result::Busy) {
+        if ((run_.lock.path() != runLockPathOf(runFeed) || !run_.lock.held()) &&
+            run_.lock.acquire(runFeed) == TFeedRunLock::Result::Busy) {
             endUnattendedRun(2, AppMessages::runInProgress(runFeed, runLockPathOf(runFeed)) + u' ' +
                                     AppMessages::runNotPublished(runFeed));
             return;
         }
     }
-    feedWritesHeld_ = run;
+    run_.feedWritesHeld = run;
     // Whichever way the run ends, a window it leaves open writes as usual.
-    auto releaseWrites = qScopeGuard([this] { feedWritesHeld_ = false; });
+    auto releaseWrites = qScopeGuard([this] { run_.feedWritesHeld = false; });
     // An address is downloaded first. A feed that passed the check is then
     // the feed file, and the settings below are read for it. The client
     // takes a scheme in capitals for no scheme at all, so the scheme goes to
@@ -194,8 +194,8 @@ void TForm1::FormActivate() {
 
 bool TForm1::loadFeedFile(const QString& path) {
     // Taken before the load: a change made while it reads counts as a change.
-    loadedFeedPath_ = path;
-    loadedFeedState_ = fileStampOf(path);
+    loadedFeed_.path = path;
+    loadedFeed_.state = fileStampOf(path);
     if (XMLObject.loadFromSource(path.toStdString()))
         return true;
     const TXmlErrorList& errors = XMLObject.errorList();

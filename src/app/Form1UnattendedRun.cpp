@@ -29,8 +29,8 @@
 int TForm1::exitStatus(int loopStatus) const {
     if (!argumentNamesFeed(commandLineArgument()))
         return loopStatus;
-    if (runEndStatus_)
-        return *runEndStatus_;
+    if (run_.endStatus)
+        return *run_.endStatus;
     // A window the run left open may still have published (Publish ends the
     // program when it has).
     return LastPublishOutcome && LastPublishOutcome->published() ? 0 : 2;
@@ -42,8 +42,8 @@ void TForm1::startUnattendedRun() {
     TopicDatePicker->setDate(StartTime.date());
     TopicTimePicker->setTime(StartTime.time());
 
-    runCapturing_ = true;
-    auto done = qScopeGuard([this] { runCapturing_ = false; });
+    run_.capturing = true;
+    auto done = qScopeGuard([this] { run_.capturing = false; });
     if (!runSelectorCapture())
         AutoCaptureBtnClick();
 }
@@ -57,15 +57,15 @@ bool TForm1::commitRunFeed() {
     // The backup is the feed as the run found it: one Undo takes the run back.
     if (QFile::exists(FeedFilePath))
         writeBackupFile(FeedFilePath, BackupFilePath, readWholeFile(FeedFilePath));
-    feedWritesHeld_ = false;
+    run_.feedWritesHeld = false;
     SaveXMLFile(FeedFilePath);
     return true;
 }
 
 void TForm1::publishUnattendedRun() {
-    if (runCapturing_) {
+    if (run_.capturing) {
         const QString failure =
-            captureOutcomeMessage(captureAddress_, captureResponse_, capturedTopics_);
+            captureOutcomeMessage(capture_.address, capture_.response, capture_.capturedTopics);
         if (!failure.isEmpty()) {
             // Nothing was written: the feed keeps the topics it had.
             endUnattendedRun(2, failure + u' ' + AppMessages::runNotPublished(FeedFilePath));
@@ -100,11 +100,11 @@ void TForm1::publishUnattendedRun() {
 void TForm1::endUnattendedRun(int status, const QString& reason) {
     if (!reason.isEmpty())
         writeStandardErrorLine(reason);
-    runEndStatus_ = status;
+    run_.endStatus = status;
     emit programEndRequested(status);
 }
 
 void TForm1::endRunLeftOpen() {
-    if (NoDisplay && argumentNamesFeed(commandLineArgument()) && !runEndStatus_)
+    if (NoDisplay && argumentNamesFeed(commandLineArgument()) && !run_.endStatus)
         endUnattendedRun(2, AppMessages::runNotPublished(FeedFilePath));
 }

@@ -56,7 +56,7 @@ void TForm1::AutoCaptureBtnClick() {
         .writeString(FeedFilePath, SettingsKeys::Capture, address);
     HttpCapture->URL = address;
     AutoCaptureBtn->setEnabled(false);
-    if (capturing_) {
+    if (capture_.running) {
         // Enter pressed while a capture waits: Get refuses, as the client is
         // busy. Once the page is in, the capture is storing its topics and
         // takes no second one, as its disabled button says.
@@ -64,29 +64,31 @@ void TForm1::AutoCaptureBtnClick() {
             HttpCapture->Get();
         return;
     }
-    captureAddress_ = address;
-    captureResponse_ = {};
-    capturedTopics_ = 0;
-    foundHeadlines_ = 0;
-    captureCancelled_ = false;
-    capturing_ = true;
+    capture_.address = address;
+    capture_.response = {};
+    capture_.capturedTopics = 0;
+    capture_.foundHeadlines = 0;
+    capture_.cancelled = false;
+    capture_.running = true;
     {
         showCaptureRunning(true);
         auto done = qScopeGuard([this] {
-            capturing_ = false;
+            capture_.running = false;
             showCaptureRunning(false);
         });
         HttpCapture->Get();
     }
     // The run's feed is written by the run, and only when its capture succeeded.
-    if (runCapturing_)
+    if (run_.capturing)
         return;
     ClearBlankHeadlinesOnly();
     // A capture the user stopped needs no word on what it found.
-    if (!UnattendedRun && !captureCancelled_) {
-        QString message = captureOutcomeMessage(captureAddress_, captureResponse_, capturedTopics_);
-        if (capturedTopics_ == 0 && foundHeadlines_ > 0 && !captureFailed(captureResponse_))
-            message = captureNothingNewMessage(captureAddress_, foundHeadlines_);
+    if (!UnattendedRun && !capture_.cancelled) {
+        QString message =
+            captureOutcomeMessage(capture_.address, capture_.response, capture_.capturedTopics);
+        if (capture_.capturedTopics == 0 && capture_.foundHeadlines > 0 &&
+            !captureFailed(capture_.response))
+            message = captureNothingNewMessage(capture_.address, capture_.foundHeadlines);
         if (!message.isEmpty())
             dialogs().showMessage(message);
     }
@@ -112,7 +114,7 @@ void TForm1::HttpCaptureDocData(THttpClient*, const char* Buffer, int Len) {
 }
 
 void TForm1::HttpCaptureRequestDone(THttpClient*, THttpRequest, quint16 Error) {
-    captureResponse_ = {Error, HttpCapture->StatusCode(), HttpCapture->ReasonPhrase()};
+    capture_.response = {Error, HttpCapture->StatusCode(), HttpCapture->ReasonPhrase()};
     const QString page = decodePage(joinChunks(CaptureLines), HttpCapture->ContentType());
     BrowserParser.loadFromBuffer(page.toStdU16String());
     BrowserParser.Parse();
@@ -133,18 +135,18 @@ void TForm1::storeCapturedTopics(const QString& page) {
 
     TCapturedTopics topics =
         Advanced->isChecked()
-            ? advancedHeadlines(page, captureAddress_, HeadlineClassName, SynopsisClassName)
-            : basicHeadlines(page, captureAddress_);
+            ? advancedHeadlines(page, capture_.address, HeadlineClassName, SynopsisClassName)
+            : basicHeadlines(page, capture_.address);
     // A page that failed (cut short, too large, an error status) may hold
     // some links, but never the page's whole list: nothing of it is stored.
     // Nor of a page whose capture the user stopped.
-    if (captureFailed(captureResponse_) || captureCancelled_)
+    if (captureFailed(capture_.response) || capture_.cancelled)
         topics.clear();
     // A synopsis is stored as Save stores a typed one.
     for (TCapturedTopic& topic : topics) {
         topic.Synopsis = storedSynopsis(topic.Synopsis);
         if (!topic.Headline.isEmpty())
-            ++foundHeadlines_;
+            ++capture_.foundHeadlines;
     }
 
     // Painted as the items are made, but not after every one of a long capture.
@@ -155,7 +157,8 @@ void TForm1::storeCapturedTopics(const QString& page) {
         if (!captureProgressDue(shownDone, done, total,
                                 sinceShown.isValid() ? sinceShown.elapsed() : 0))
             return;
-        CaptureProgressLabel->setText(captureProgressText(captureAddress_, capturedTopics_, total));
+        CaptureProgressLabel->setText(
+            captureProgressText(capture_.address, capture_.capturedTopics, total));
         CaptureProgressLabel->adjustSize();
         TopPanel->repaint();
         shownDone = done;
@@ -166,11 +169,11 @@ void TForm1::storeCapturedTopics(const QString& page) {
     TCaptureStore store;
     store.PubDate = pubDateForSave(std::nullopt, StartTime.date(), StartTime.time());
     store.Progress = [&](int done, int stored) {
-        capturedTopics_ = stored;
+        capture_.capturedTopics = stored;
         showProgress(done);
     };
     const TXmlDocumentPtr& doc = XMLObject.document();
-    if (runCapturing_) {
+    if (run_.capturing) {
         // Stories the feed held keep the date and guid readers know them by.
         store.Known = knownItemsByLink(doc);
         if (replaceItemsWithCaptured(doc, topics, store) > 0) {
@@ -194,15 +197,15 @@ void TForm1::showCaptureRunning(bool running) {
     CaptureCancelBtn->setVisible(running);
     CaptureCancelShortcut->setEnabled(running);
     if (running) {
-        CaptureProgressLabel->setText(captureWaitingText(captureAddress_));
+        CaptureProgressLabel->setText(captureWaitingText(capture_.address));
         CaptureProgressLabel->adjustSize();
     }
 }
 
 void TForm1::CaptureCancelBtnClick() {
-    if (!capturing_)
+    if (!capture_.running)
         return;
-    captureCancelled_ = true;
+    capture_.cancelled = true;
     HttpCapture->Abort();
 }
 

@@ -141,7 +141,7 @@ int TForm1::storeSelectorStories(const std::vector<TSelectorStory>& stories,
     store.FirstSeen =
         pubDateForSave(std::nullopt, TopicDatePicker->date(), TopicTimePicker->time());
     const TXmlDocumentPtr& doc = XMLObject.document();
-    if (runCapturing_) {
+    if (run_.capturing) {
         // The run's stories replace the feed's topics in memory; stories the
         // feed held keep the date and guid readers know them by. The run
         // writes the feed once, after its capture succeeded.
@@ -191,23 +191,23 @@ bool TForm1::runSelectorCapture() {
     const TStoredSelectors stored = storedSelectors();
     if (!stored.Enabled)
         return false;
-    captureAddress_ = CaptureSiteEdit->text().trimmed();
-    captureResponse_ = {};
-    capturedTopics_ = 0;
+    capture_.address = CaptureSiteEdit->text().trimmed();
+    capture_.response = {};
+    capture_.capturedTopics = 0;
     QString failure;
     try {
         QString page;
-        if (fetchSelectorPage(captureAddress_, page, captureResponse_)) {
+        if (fetchSelectorPage(capture_.address, page, capture_.response)) {
             const TSelectorPage first = captureBySelectors(
-                page.toStdString(), captureAddress_.toStdString(), stored.Settings);
+                page.toStdString(), capture_.address.toStdString(), stored.Settings);
             if (first.Stories.empty()) {
                 failure =
-                    qs(selmsg::fill(selmsg::kRunFoundNothing, captureAddress_.toStdString(),
+                    qs(selmsg::fill(selmsg::kRunFoundNothing, capture_.address.toStdString(),
                                     emptySelectorReason(first, stored.Settings).toStdString()));
             } else {
                 QString later;
-                capturedTopics_ = storeSelectorStories(
-                    followSelectorPages(captureAddress_, stored.Settings, first, later),
+                capture_.capturedTopics = storeSelectorStories(
+                    followSelectorPages(capture_.address, stored.Settings, first, later),
                     std::nullopt);
                 // The run publishes the stories of the pages it could read.
                 if (!later.isEmpty())
@@ -216,7 +216,7 @@ bool TForm1::runSelectorCapture() {
         }
     } catch (const TSelectorSettingsError& e) {
         failure =
-            qs(selmsg::fill(selmsg::kRunFoundNothing, captureAddress_.toStdString(), e.what()));
+            qs(selmsg::fill(selmsg::kRunFoundNothing, capture_.address.toStdString(), e.what()));
     }
     if (failure.isEmpty()) {
         publishUnattendedRun();

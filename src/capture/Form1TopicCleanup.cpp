@@ -1,6 +1,5 @@
-// TForm1's topic list clean-ups: Clear Topic List, the blanking of the last
-// topic, and the removal of blank topics, each ending in the
-// same refresh.
+// TForm1's topic list clean-ups: Clear Topic List and the removal of blank
+// topics, each ending in the same refresh.
 #include "app/Form1.h"
 
 #include "app/Dialogs.h"
@@ -30,11 +29,6 @@ void TForm1::RequestClear() {
 
 void TForm1::ClearExistingFeedsClick() {
     clearTopicList(XMLObject.document());
-    refreshAfterCleanup();
-}
-
-void TForm1::ClearLastNode() {
-    blankItem(XMLObject.document());
     refreshAfterCleanup();
 }
 

@@ -37,24 +37,24 @@ bool TForm1::QListBoxDragEvent(QEvent* event) {
     case QEvent::MouseButtonPress: {
         auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->position().toPoint();
-        topicDragArmed_ = press->button() == Qt::LeftButton && QListBox->itemAt(at);
-        topicDragRunning_ = false;
-        topicDragPress_ = at;
+        topicDrag_.armed = press->button() == Qt::LeftButton && QListBox->itemAt(at);
+        topicDrag_.running = false;
+        topicDrag_.press = at;
         return false;
     }
     case QEvent::MouseMove: {
         auto* move = static_cast<QMouseEvent*>(event);
-        if (!topicDragArmed_)
+        if (!topicDrag_.armed)
             return false;
         if (!(move->buttons() & Qt::LeftButton)) {
             endTopicDrag();
             return false;
         }
         const QPoint at = move->position().toPoint();
-        if (!topicDragRunning_ &&
-            (at - topicDragPress_).manhattanLength() >= QApplication::startDragDistance())
-            topicDragRunning_ = true;
-        if (topicDragRunning_) {
+        if (!topicDrag_.running &&
+            (at - topicDrag_.press).manhattanLength() >= QApplication::startDragDistance())
+            topicDrag_.running = true;
+        if (topicDrag_.running) {
             const bool dropsHere =
                 QListBoxDragOver(QListBox) && QListBox->viewport()->rect().contains(at);
             QListBox->viewport()->setCursor(dropsHere ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
@@ -65,7 +65,7 @@ bool TForm1::QListBoxDragEvent(QEvent* event) {
     }
     case QEvent::MouseButtonRelease: {
         auto* release = static_cast<QMouseEvent*>(event);
-        if (release->button() != Qt::LeftButton || !topicDragRunning_) {
+        if (release->button() != Qt::LeftButton || !topicDrag_.running) {
             if (release->button() == Qt::LeftButton)
                 endTopicDrag();
             return false;
@@ -86,7 +86,7 @@ bool TForm1::QListBoxDragKeyEvent(QEvent* event) {
         endTopicDrag();
         return false;
     }
-    if (event->type() != QEvent::KeyPress || !topicDragRunning_)
+    if (event->type() != QEvent::KeyPress || !topicDrag_.running)
         return false;
     // Escape gives the drag up; other keys wait until it is over.
     if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
@@ -95,10 +95,10 @@ bool TForm1::QListBoxDragKeyEvent(QEvent* event) {
 }
 
 void TForm1::endTopicDrag() {
-    if (topicDragRunning_)
+    if (topicDrag_.running)
         QListBox->viewport()->unsetCursor();
-    topicDragArmed_ = false;
-    topicDragRunning_ = false;
+    topicDrag_.armed = false;
+    topicDrag_.running = false;
 }
 
 bool TForm1::QListBoxDragOver(QObject* Source) const {

@@ -40,7 +40,7 @@ void TForm1::SaveXMLFile(const QString& Path) {
     const bool feedFile = Path == FeedFilePath;
     if (feedFile) {
         // The run writes its feed once, when it has all of it.
-        if (feedWritesHeld_)
+        if (run_.feedWritesHeld)
             return;
         checkFeedFileUnchanged();
     }
@@ -55,14 +55,14 @@ void TForm1::SaveBackupFile() {
 }
 
 void TForm1::noteFeedFileState() {
-    loadedFeedPath_ = FeedFilePath;
-    loadedFeedState_ = fileStampOf(FeedFilePath);
+    loadedFeed_.path = FeedFilePath;
+    loadedFeed_.state = fileStampOf(FeedFilePath);
 }
 
 bool TForm1::feedFileChangedElsewhere() const {
     // A feed file that is gone holds nothing to lose: it is written afresh.
     const std::optional<TFileStamp> now = fileStampOf(FeedFilePath);
-    return loadedFeedPath_ == FeedFilePath && now && !sameFileState(loadedFeedState_, now);
+    return loadedFeed_.path == FeedFilePath && now && !sameFileState(loadedFeed_.state, now);
 }
 
 void TForm1::checkFeedFileUnchanged() {

@@ -34,7 +34,7 @@ void TForm1::wireFeedDownload() {
     HttpFile.OnDocBegin = [this](THttpClient* sender) {
         guarded([&] { HttpFileDocBegin(sender); });
         // A file that cannot be had ends the transfer: nothing more is read.
-        if (downloadRefused_)
+        if (download_.refused)
             HttpFile.Abort();
     };
     HttpFile.OnDocEnd = [this](THttpClient* sender) { guarded([&] { HttpFileDocEnd(sender); }); };
@@ -64,17 +64,17 @@ void TForm1::MPDownloadClick() {
 
 void TForm1::HttpFileDocBegin(THttpClient*) {
     HttpFile.ReceiveStream = nullptr;
-    downloadFile_.reset();
-    downloadRefused_ = true;
+    download_.file.reset();
+    download_.refused = true;
     // Named after the address entered, whatever a relocation made of it.
     const QString target = downloadFilePath(ProgramDirectory, HttpFile.URL);
     auto file =
         std::make_unique<QTemporaryFile>(ProgramDirectory + QStringLiteral(".download-XXXXXX"));
     if (!file->open())
         throw std::runtime_error(FeedMessages::cannotCreateFile(target).toStdString());
-    downloadRefused_ = false;
-    downloadFile_ = std::move(file);
-    HttpFile.ReceiveStream = downloadFile_.get();
+    download_.refused = false;
+    download_.file = std::move(file);
+    HttpFile.ReceiveStream = download_.file.get();
 }
 
 void TForm1::HttpFileDocEnd(THttpClient*) {
@@ -86,9 +86,9 @@ void TForm1::HttpFileDocEnd(THttpClient*) {
 
 void TForm1::HttpFileRequestDone(THttpClient*, THttpRequest, quint16 Error) {
     // Whatever the outcome, the temporary file goes with this request.
-    const std::unique_ptr<QTemporaryFile> body = std::move(downloadFile_);
+    const std::unique_ptr<QTemporaryFile> body = std::move(download_.file);
     HttpFile.ReceiveStream = nullptr;
-    if (std::exchange(downloadRefused_, false))
+    if (std::exchange(download_.refused, false))
         return;
 
     const TDownloadResponse response{Error, HttpFile.StatusCode(), HttpFile.ReasonPhrase(),
