@@ -13,7 +13,10 @@
 // date. Read leniently in the RFC 822 way: an optional day name and comma, a
 // one- or two-digit day, an English month name, a two- or four-digit year, the
 // time with or without seconds, and a zone as +hhmm/-hhmm, "GMT", "UT", "UTC",
-// "Z" or a North American zone name; a missing zone reads as UTC.
+// "Z" or a North American zone name; a missing zone reads as UTC. This is
+// more lenient than the feed check's reader (dateForm in feed/FeedValues.h) on
+// purpose: it fills the pickers from what old feeds and hand edits hold, and
+// Save writes a strict feed date once the pickers change.
 std::optional<QDateTime> parseFeedDate(const QString& text);
 
 // The local date and time Edit puts into the pickers: the item's date moved

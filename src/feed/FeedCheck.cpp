@@ -1,5 +1,6 @@
 #include "feed/FeedCheck.h"
 
+#include "feed/FeedValues.h"
 #include "feed/PodcastCategories.h"
 #include "feed/PodcastCheck.h"
 #include "feed/PodcastFields.h"
@@ -10,7 +11,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -24,76 +27,18 @@ constexpr std::size_t PlaceHeadlineLimit = 40;
 
 constexpr U16View FeedDateExample = u"Mon, 07 Dec 2026 10:00:00 +0000";
 
-constexpr std::array<U16View, 7> DayAbbreviations = {u"Mon", u"Tue", u"Wed", u"Thu",
-                                                     u"Fri", u"Sat", u"Sun"};
-constexpr std::array<U16View, 12> MonthAbbreviations = {
-    u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-constexpr std::array<U16View, 7> DayNames = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
-                                             u"Friday", u"Saturday", u"Sunday"};
-// The zone names RFC 822 defines besides the numeric form and military letters.
-constexpr std::array<U16View, 10> ZoneNames = {u"UT",  u"GMT", u"EST", u"EDT", u"CST",
-                                               u"CDT", u"MST", u"MDT", u"PST", u"PDT"};
-
-// ISO 639-1 language codes, with the withdrawn ones old feeds still carry
-// (iw, in, ji, jw, mo, sh).
-constexpr std::u16string_view LanguageCodes =
-    u"aa ab ae af ak am an ar as av ay az ba be bg bh bi bm bn bo br bs ca ce ch co cr cs cu cv "
-    u"cy da de dv dz ee el en eo es et eu fa ff fi fj fo fr fy ga gd gl gn gu gv ha he hi ho hr "
-    u"ht hu hy hz ia id ie ig ii ik in io is it iu iw ja ji jv jw ka kg ki kj kk kl km kn ko kr "
-    u"ks ku kv kw ky la lb lg li ln lo lt lu lv mg mh mi mk ml mn mo mr ms mt my na nb nd ne ng "
-    u"nl nn no nr nv ny oc oj om or os pa pi pl ps pt qu rm rn ro ru rw sa sc sd se sg sh si sk "
-    u"sl sm sn so sq sr ss st su sv sw ta te tg th ti tk tl tn to tr ts tt tw ty ug uk ur uz ve "
-    u"vi vo wa wo xh yi yo za zh zu";
-
 // Largest logo RSS 2.0 allows.
 constexpr unsigned long long MaxImageWidth = 144;
 constexpr unsigned long long MaxImageHeight = 400;
 
 // ---------------------------------------------------------------------------
-// Text helpers
-
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-bool isDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-bool isAlpha(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-bool isAlnum(char16_t c) {
-    return isAlpha(c) || isDigit(c);
-}
-char16_t folded(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-U16View trimmed(U16View v) {
-    while (!v.empty() && isBlank(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && isBlank(v.back()))
-        v.remove_suffix(1);
-    return v;
-}
-
-bool equalsFolded(U16View a, U16View b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (folded(a[i]) != folded(b[i]))
-            return false;
-    return true;
-}
-
-bool endsWithFolded(U16View v, U16View suffix) {
-    return v.size() >= suffix.size() && equalsFolded(v.substr(v.size() - suffix.size()), suffix);
-}
+// Message text
 
 // The value on one line, runs of blanks as one space, cut at limit.
 U16 oneLine(U16View v, std::size_t limit) {
     U16 out;
     bool space = false;
-    for (char16_t c : trimmed(v)) {
+    for (char16_t c : trimmedValue(v)) {
         if (isBlank(c)) {
             space = true;
             continue;
@@ -127,366 +72,6 @@ U16 decimal(unsigned long long n) {
         n /= 10;
     } while (n);
     return out;
-}
-
-// A whole number written with digits only (blanks around allowed); the value
-// saturates, which is enough for every limit checked here.
-std::optional<unsigned long long> wholeNumber(U16View v) {
-    v = trimmed(v);
-    if (v.empty())
-        return std::nullopt;
-    unsigned long long n = 0;
-    for (char16_t c : v) {
-        if (!isDigit(c))
-            return std::nullopt;
-        n = n > 1'000'000'000'000ULL ? n : n * 10 + (c - u'0');
-    }
-    return n;
-}
-
-// ---------------------------------------------------------------------------
-// Value forms
-
-// "scheme:" with a scheme of two or more characters (one letter is a drive).
-std::size_t schemeLength(U16View v) {
-    if (v.empty() || !isAlpha(v[0]))
-        return 0;
-    std::size_t i = 1;
-    while (i < v.size() && (isAlnum(v[i]) || v[i] == u'+' || v[i] == u'-' || v[i] == u'.'))
-        ++i;
-    return i >= 2 && i < v.size() && v[i] == u':' ? i : 0;
-}
-
-enum class UrlForm { Absolute, NoHost, Bad };
-
-UrlForm urlForm(U16View v) {
-    v = trimmed(v);
-    const std::size_t scheme = schemeLength(v);
-    if (scheme == 0 || scheme + 1 == v.size())
-        return UrlForm::Bad;
-    for (char16_t c : v)
-        if (c <= u' ' || c == 0x7F || c == u'"' || c == u'<' || c == u'>' || c == u'\\')
-            return UrlForm::Bad;
-    const U16View name = v.substr(0, scheme);
-    if (!equalsFolded(name, u"http") && !equalsFolded(name, u"https") &&
-        !equalsFolded(name, u"ftp"))
-        return UrlForm::Absolute;
-    U16View rest = v.substr(scheme + 1);
-    if (rest.substr(0, 2) != u"//")
-        return UrlForm::Bad;
-    rest.remove_prefix(2);
-    U16View authority = rest.substr(0, rest.find_first_of(u"/?#"));
-    if (const std::size_t at = authority.rfind(u'@'); at != U16View::npos)
-        authority.remove_prefix(at + 1);
-    if (authority.empty())
-        return UrlForm::NoHost;
-    if (authority.front() != u'[') {
-        if (const std::size_t colon = authority.find(u':'); colon != U16View::npos) {
-            const U16View port = authority.substr(colon + 1);
-            for (char16_t c : port)
-                if (!isDigit(c))
-                    return UrlForm::Bad;
-            if (colon == 0)
-                return UrlForm::NoHost;
-        }
-    }
-    return UrlForm::Absolute;
-}
-
-bool isAddressLocalChar(char16_t c) {
-    return isAlnum(c) || U16View(u"!#$%&'*+/=?^_`{|}~.-").find(c) != U16View::npos;
-}
-
-// local@domain, the domain with at least two labels.
-bool isAddress(U16View v) {
-    const std::size_t at = v.find(u'@');
-    if (at == 0 || at == U16View::npos || at + 1 == v.size())
-        return false;
-    for (char16_t c : v.substr(0, at))
-        if (!isAddressLocalChar(c))
-            return false;
-    const U16View domain = v.substr(at + 1);
-    std::size_t labels = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t dot = domain.find(u'.', start);
-        const U16View label = domain.substr(start, dot == U16View::npos ? dot : dot - start);
-        if (label.empty())
-            return false;
-        for (char16_t c : label)
-            if (!isAlnum(c) && c != u'-')
-                return false;
-        ++labels;
-        if (dot == U16View::npos)
-            break;
-        start = dot + 1;
-    }
-    return labels >= 2;
-}
-
-// "joe@example.com", "joe@example.com (Joe)", "Joe <joe@example.com>".
-bool containsAddress(U16View v) {
-    std::size_t i = 0;
-    while (i < v.size()) {
-        while (i < v.size() && (isBlank(v[i]) || U16View(u"()<>,;\"").find(v[i]) != U16View::npos))
-            ++i;
-        std::size_t end = i;
-        while (end < v.size() && !isBlank(v[end]) &&
-               U16View(u"()<>,;\"").find(v[end]) == U16View::npos)
-            ++end;
-        if (end > i && isAddress(v.substr(i, end - i)))
-            return true;
-        i = end;
-    }
-    return false;
-}
-
-bool isLanguageCode(U16View v) {
-    v = trimmed(v);
-    std::size_t subtags = 0;
-    bool open = false; // "i-" and "x-" need a subtag after them
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t dash = v.find(u'-', start);
-        const U16View tag = v.substr(start, dash == U16View::npos ? dash : dash - start);
-        if (tag.empty() || tag.size() > 8)
-            return false;
-        for (char16_t c : tag)
-            if (subtags == 0 ? !isAlpha(c) : !isAlnum(c))
-                return false;
-        if (subtags == 0) {
-            if (tag.size() == 1) {
-                if (!equalsFolded(tag, u"i") && !equalsFolded(tag, u"x"))
-                    return false;
-                open = true;
-            } else if (tag.size() == 2) {
-                const U16 code = {folded(tag[0]), folded(tag[1])};
-                bool known = false;
-                for (std::size_t p = 0; p + 1 < LanguageCodes.size() && !known; p += 3)
-                    known = LanguageCodes.substr(p, 2) == code;
-                if (!known)
-                    return false;
-            } else if (tag.size() > 3) {
-                return false;
-            }
-        } else {
-            open = false;
-        }
-        ++subtags;
-        if (dash == U16View::npos)
-            return !open;
-        start = dash + 1;
-    }
-}
-
-bool isMimeToken(U16View v) {
-    if (v.empty())
-        return false;
-    for (char16_t c : v)
-        if (!isAlnum(c) && U16View(u"!#$&^_.+-").find(c) == U16View::npos)
-            return false;
-    return true;
-}
-
-// "type/subtype", parameters after ";" allowed.
-bool isMimeType(U16View v) {
-    v = trimmed(v.substr(0, v.find(u';')));
-    const std::size_t slash = v.find(u'/');
-    return slash != U16View::npos && isMimeToken(v.substr(0, slash)) &&
-           isMimeToken(v.substr(slash + 1));
-}
-
-// "<b>", "</i>", "<br/>": tags a reader may show as text.
-bool containsMarkup(U16View v) {
-    const std::size_t lastClose = v.rfind(u'>');
-    for (std::size_t i = 0; i + 1 < v.size() && lastClose != U16View::npos; ++i) {
-        if (v[i] != u'<')
-            continue;
-        const std::size_t name = v[i + 1] == u'/' ? i + 2 : i + 1;
-        if (name < lastClose && isAlpha(v[name]))
-            return true;
-    }
-    return false;
-}
-
-// The first href or src value in an HTML fragment that has no scheme (and is
-// not "//host/..."), or nothing.
-std::optional<U16> firstRelativeAddress(U16View html) {
-    std::size_t i = 0;
-    const std::size_t n = html.size();
-    while ((i = html.find(u'<', i)) != U16View::npos) {
-        ++i;
-        if (html.substr(i, 3) == u"!--") {
-            const std::size_t end = html.find(u"-->", i + 3);
-            if (end == U16View::npos)
-                return std::nullopt;
-            i = end + 3;
-            continue;
-        }
-        if (i >= n || !isAlpha(html[i]))
-            continue;
-        while (i < n && !isBlank(html[i]) && html[i] != u'>' && html[i] != u'/')
-            ++i;
-        // Attributes up to the end of the tag.
-        while (i < n && html[i] != u'>') {
-            if (isBlank(html[i]) || html[i] == u'/') {
-                ++i;
-                continue;
-            }
-            const std::size_t nameStart = i;
-            while (i < n && !isBlank(html[i]) && html[i] != u'=' && html[i] != u'>' &&
-                   html[i] != u'/')
-                ++i;
-            const U16View name = html.substr(nameStart, i - nameStart);
-            while (i < n && isBlank(html[i]))
-                ++i;
-            if (i >= n || html[i] != u'=') {
-                if (name.empty())
-                    ++i;
-                continue;
-            }
-            ++i;
-            while (i < n && isBlank(html[i]))
-                ++i;
-            U16View value;
-            if (i < n && (html[i] == u'"' || html[i] == u'\'')) {
-                const char16_t quote = html[i++];
-                const std::size_t end = html.find(quote, i);
-                const std::size_t stop = end == U16View::npos ? n : end;
-                value = html.substr(i, stop - i);
-                i = stop == n ? n : stop + 1;
-            } else {
-                const std::size_t start = i;
-                while (i < n && !isBlank(html[i]) && html[i] != u'>')
-                    ++i;
-                value = html.substr(start, i - start);
-            }
-            if (!equalsFolded(name, u"href") && !equalsFolded(name, u"src"))
-                continue;
-            value = trimmed(value);
-            if (!value.empty() && schemeLength(value) == 0 && value.substr(0, 2) != u"//")
-                return U16(value);
-        }
-    }
-    return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------
-// Dates
-
-enum class DateForm { Good, TwoDigitYear, WrongDayName, Bad };
-
-int daysInMonth(int month, int year) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// 0 for Monday.
-int weekday(int day, int month, int year) {
-    static constexpr int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    if (month < 3)
-        --year;
-    const int sunday0 = (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
-    return (sunday0 + 6) % 7;
-}
-
-template <std::size_t N> int indexFolded(const std::array<U16View, N>& names, U16View v) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (equalsFolded(names[i], v))
-            return static_cast<int>(i);
-    return -1;
-}
-
-// RFC 822 date-time: [day name ","] day month year hh:mm[:ss] zone, English
-// names in any letter case, blanks between the parts.
-DateForm dateForm(U16View v) {
-    std::size_t i = 0;
-    const std::size_t n = v.size();
-    auto blanks = [&] {
-        const std::size_t from = i;
-        while (i < n && isBlank(v[i]))
-            ++i;
-        return i > from;
-    };
-    auto letters = [&] {
-        const std::size_t from = i;
-        while (i < n && isAlpha(v[i]))
-            ++i;
-        return v.substr(from, i - from);
-    };
-    auto digits = [&](std::size_t min, std::size_t max) -> int {
-        const std::size_t from = i;
-        int value = 0;
-        while (i < n && isDigit(v[i]) && i - from < max)
-            value = value * 10 + (v[i++] - u'0');
-        if (i - from < min || (i < n && isDigit(v[i])))
-            return -1;
-        return value;
-    };
-    auto twoDigits = [&] { return digits(2, 2); };
-
-    blanks();
-    int dayName = -1;
-    if (i < n && isAlpha(v[i])) {
-        dayName = indexFolded(DayAbbreviations, letters());
-        if (dayName < 0)
-            return DateForm::Bad;
-        blanks();
-        if (i >= n || v[i] != u',')
-            return DateForm::Bad;
-        ++i;
-        blanks();
-    }
-    const int day = digits(1, 2);
-    if (day < 0 || !blanks())
-        return DateForm::Bad;
-    const int month = indexFolded(MonthAbbreviations, letters()) + 1;
-    if (month == 0 || !blanks())
-        return DateForm::Bad;
-    const std::size_t yearStart = i;
-    int year = digits(2, 4);
-    const std::size_t yearDigits = i - yearStart;
-    if (year < 0 || yearDigits == 3 || !blanks())
-        return DateForm::Bad;
-    const int hour = twoDigits();
-    if (hour < 0 || i >= n || v[i++] != u':')
-        return DateForm::Bad;
-    const int minute = twoDigits();
-    if (minute < 0)
-        return DateForm::Bad;
-    int second = 0;
-    if (i < n && v[i] == u':') {
-        ++i;
-        second = twoDigits();
-        if (second < 0)
-            return DateForm::Bad;
-    }
-    if (!blanks())
-        return DateForm::Bad;
-    if (i < n && (v[i] == u'+' || v[i] == u'-')) {
-        ++i;
-        const int offset = digits(4, 4);
-        if (offset < 0 || offset % 100 > 59)
-            return DateForm::Bad;
-    } else {
-        const U16View zone = letters();
-        const bool military = zone.size() == 1 && !equalsFolded(zone, u"j");
-        if (!military && indexFolded(ZoneNames, zone) < 0)
-            return DateForm::Bad;
-    }
-    blanks();
-    if (i != n)
-        return DateForm::Bad;
-    if (yearDigits == 2)
-        year += year < 50 ? 2000 : 1900;
-    if (day < 1 || day > daysInMonth(month, year) || hour > 23 || minute > 59 || second > 60)
-        return DateForm::Bad;
-    if (yearDigits == 2)
-        return DateForm::TwoDigitYear;
-    if (dayName >= 0 && dayName != weekday(day, month, year))
-        return DateForm::WrongDayName;
-    return DateForm::Good;
 }
 
 // ---------------------------------------------------------------------------
@@ -539,10 +124,10 @@ bool isAllBlank(const TXmlElement& root) {
         if (const TXmlElement* e = asElementRaw(node)) {
             if (const TXmlNamedNodeMap* attrs = e->attributes())
                 for (const TXmlAttributePtr& a : attrs->items())
-                    if (!trimmed(a->nodeValue()).empty())
+                    if (!trimmedValue(a->nodeValue()).empty())
                         return false;
         } else if (node->nodeType() == TEXT_NODE || node->nodeType() == CDATA_SECTION_NODE) {
-            if (!trimmed(node->nodeValue()).empty())
+            if (!trimmedValue(node->nodeValue()).empty())
                 return false;
         }
         if (node->firstChild().get()) {
@@ -557,7 +142,7 @@ bool isAllBlank(const TXmlElement& root) {
 }
 
 U16 textOfElement(const TXmlElement* e) {
-    return e ? U16(trimmed(e->text())) : U16();
+    return e ? U16(trimmedValue(e->text())) : U16();
 }
 
 // ---------------------------------------------------------------------------
@@ -595,8 +180,8 @@ enum class PodcastNeed {
     AppleEpisode, // required by Apple Podcasts of an episode with a file
 };
 
+// One value of an element under the channel or an item.
 struct PodcastRule {
-    FeedScope scope;
     U16View element;
     U16View child;     // a child element holding the value, or empty
     U16View attribute; // the attribute holding the value, or empty: the text
@@ -606,67 +191,72 @@ struct PodcastRule {
 };
 
 // clang-format off
-constexpr PodcastRule PodcastRules[] = {
-    {FeedScope::Channel, u"itunes:image", {}, u"href", PodcastForm::Url,
+// The channel's elements podcast apps read, in the order they are checked.
+constexpr PodcastRule ChannelPodcastRules[] = {
+    {u"itunes:image", {}, u"href", PodcastForm::Url,
      PodcastNeed::Apple,
      u"the address of the artwork, a square JPEG or PNG of 1400 to 3000 pixels"},
-    {FeedScope::Channel, u"itunes:category", {}, u"text", PodcastForm::Text,
+    {u"itunes:category", {}, u"text", PodcastForm::Text,
      PodcastNeed::Apple, u"a category from Apple's list"},
-    {FeedScope::Channel, u"itunes:explicit", {}, {}, PodcastForm::TrueFalse,
+    {u"itunes:explicit", {}, {}, PodcastForm::TrueFalse,
      PodcastNeed::Apple, u"\"true\" or \"false\""},
-    {FeedScope::Channel, u"itunes:author", {}, {}, PodcastForm::Text,
+    {u"itunes:author", {}, {}, PodcastForm::Text,
      PodcastNeed::Apple, u"the name of the podcast's author"},
-    {FeedScope::Channel, u"itunes:owner", u"itunes:email", {}, PodcastForm::Address,
+    {u"itunes:owner", u"itunes:email", {}, PodcastForm::Address,
      PodcastNeed::Apple, u"the owner's e-mail address"},
-    {FeedScope::Channel, u"itunes:type", {}, {}, PodcastForm::ShowType,
+    {u"itunes:type", {}, {}, PodcastForm::ShowType,
      PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"itunes:new-feed-url", {}, {}, PodcastForm::Url,
+    {u"itunes:new-feed-url", {}, {}, PodcastForm::Url,
      PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"itunes:block", {}, {}, PodcastForm::Yes,
+    {u"itunes:block", {}, {}, PodcastForm::Yes,
      PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"itunes:complete", {}, {}, PodcastForm::Yes,
+    {u"itunes:complete", {}, {}, PodcastForm::Yes,
      PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"podcast:guid", {}, {}, PodcastForm::Uuid,
+    {u"podcast:guid", {}, {}, PodcastForm::Uuid,
      PodcastNeed::InElement, u"the podcast's UUID"},
-    {FeedScope::Channel, u"podcast:locked", {}, {}, PodcastForm::YesNo,
+    {u"podcast:locked", {}, {}, PodcastForm::YesNo,
      PodcastNeed::InElement, u"\"yes\" or \"no\""},
-    {FeedScope::Channel, u"podcast:locked", {}, u"owner", PodcastForm::Address,
+    {u"podcast:locked", {}, u"owner", PodcastForm::Address,
      PodcastNeed::Optional, {}},
-    {FeedScope::Channel, u"podcast:funding", {}, u"url", PodcastForm::Url,
+    {u"podcast:funding", {}, u"url", PodcastForm::Url,
      PodcastNeed::InElement, u"the address of the funding page"},
-    {FeedScope::Item, u"enclosure", {}, u"type", PodcastForm::MediaType,
+};
+
+// An episode's.
+constexpr PodcastRule ItemPodcastRules[] = {
+    {u"enclosure", {}, u"type", PodcastForm::MediaType,
      PodcastNeed::Apple, u"the episode's audio or video file"},
-    {FeedScope::Item, u"guid", {}, {}, PodcastForm::Text,
+    {u"guid", {}, {}, PodcastForm::Text,
      PodcastNeed::Apple, u"an identifier the episode keeps for good"},
-    {FeedScope::Item, u"itunes:duration", {}, {}, PodcastForm::Duration,
+    {u"itunes:duration", {}, {}, PodcastForm::Duration,
      PodcastNeed::AppleEpisode, u"the episode's length, like \"01:02:03\""},
-    {FeedScope::Item, u"itunes:episode", {}, {}, PodcastForm::Whole,
+    {u"itunes:episode", {}, {}, PodcastForm::Whole,
      PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"itunes:season", {}, {}, PodcastForm::Whole,
+    {u"itunes:season", {}, {}, PodcastForm::Whole,
      PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"itunes:episodeType", {}, {}, PodcastForm::EpisodeType,
+    {u"itunes:episodeType", {}, {}, PodcastForm::EpisodeType,
      PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"itunes:explicit", {}, {}, PodcastForm::TrueFalse,
+    {u"itunes:explicit", {}, {}, PodcastForm::TrueFalse,
      PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"itunes:image", {}, u"href", PodcastForm::Url,
+    {u"itunes:image", {}, u"href", PodcastForm::Url,
      PodcastNeed::InElement, u"the address of the episode's artwork"},
-    {FeedScope::Item, u"podcast:transcript", {}, u"url", PodcastForm::Url,
+    {u"podcast:transcript", {}, u"url", PodcastForm::Url,
      PodcastNeed::InElement, u"the address of the transcript"},
-    {FeedScope::Item, u"podcast:transcript", {}, u"type", PodcastForm::TranscriptType,
+    {u"podcast:transcript", {}, u"type", PodcastForm::TranscriptType,
      PodcastNeed::InElement, u"the transcript's MIME type, like \"text/vtt\""},
-    {FeedScope::Item, u"podcast:chapters", {}, u"url", PodcastForm::Url,
+    {u"podcast:chapters", {}, u"url", PodcastForm::Url,
      PodcastNeed::InElement, u"the address of the chapters file"},
-    {FeedScope::Item, u"podcast:chapters", {}, u"type", PodcastForm::ChaptersType,
+    {u"podcast:chapters", {}, u"type", PodcastForm::ChaptersType,
      PodcastNeed::InElement, u"\"application/json+chapters\""},
-    {FeedScope::Item, u"podcast:person", {}, {}, PodcastForm::Text,
+    {u"podcast:person", {}, {}, PodcastForm::Text,
      PodcastNeed::InElement, u"the person's name"},
-    {FeedScope::Item, u"podcast:person", {}, u"href", PodcastForm::Url,
+    {u"podcast:person", {}, u"href", PodcastForm::Url,
      PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"podcast:person", {}, u"img", PodcastForm::Url,
+    {u"podcast:person", {}, u"img", PodcastForm::Url,
      PodcastNeed::Optional, {}},
-    {FeedScope::Item, u"podcast:season", {}, {}, PodcastForm::Whole,
+    {u"podcast:season", {}, {}, PodcastForm::Whole,
      PodcastNeed::InElement, u"the season's number"},
-    {FeedScope::Item, u"podcast:episode", {}, {}, PodcastForm::Number,
+    {u"podcast:episode", {}, {}, PodcastForm::Number,
      PodcastNeed::InElement, u"the episode's number"},
 };
 // clang-format on
@@ -675,30 +265,6 @@ constexpr PodcastRule PodcastRules[] = {
 constexpr std::array<U16View, 6> TranscriptTypes = {
     u"text/plain",           u"text/html",      u"text/vtt", u"application/json",
     u"application/x-subrip", u"application/srt"};
-
-bool isDuration(U16View v) {
-    std::size_t parts = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t colon = v.find(u':', start);
-        const U16View part = v.substr(start, colon == U16View::npos ? colon : colon - start);
-        const auto n = wholeNumber(part);
-        if (!n || part != trimmed(part) || (parts > 0 && (part.size() != 2 || *n > 59)))
-            return false;
-        ++parts;
-        if (colon == U16View::npos)
-            return parts <= 3;
-        start = colon + 1;
-    }
-}
-
-bool isDecimalNumber(U16View v) {
-    const std::size_t dot = v.find(u'.');
-    if (dot == U16View::npos)
-        return wholeNumber(v).has_value();
-    return dot > 0 && dot + 1 < v.size() && wholeNumber(v.substr(0, dot)) &&
-           wholeNumber(v.substr(dot + 1));
-}
 
 // An empty hint when the value has the form; else what to write instead, and
 // whether that is only a warning.
@@ -711,25 +277,22 @@ std::pair<U16, bool> podcastFormHint(PodcastForm form, U16View v) {
                    ? std::pair<U16, bool>{}
                    : std::pair<U16, bool>{u"write the full address, like \"https://example.com/a\"",
                                           false};
-    case PodcastForm::MediaType: {
-        const U16View t = trimmed(v);
-        const bool media = (t.size() > 6 && equalsFolded(t.substr(0, 6), u"audio/")) ||
-                           (t.size() > 6 && equalsFolded(t.substr(0, 6), u"video/"));
-        return media ? std::pair<U16, bool>{}
-                     : std::pair<U16, bool>{
-                           u"podcast apps play audio and video only: enclose a file of type "
-                           u"\"audio/...\" or \"video/...\"",
-                           false};
-    }
+    case PodcastForm::MediaType:
+        return isMediaType(v) ? std::pair<U16, bool>{}
+                              : std::pair<U16, bool>{
+                                    u"podcast apps play audio and video only: enclose a file of "
+                                    u"type \"audio/...\" or \"video/...\"",
+                                    false};
     case PodcastForm::TrueFalse:
         if (v == u"true" || v == u"false")
             return {};
         // The values Apple took before, which apps still read.
-        if (equalsFolded(v, u"yes") || equalsFolded(v, u"no") || equalsFolded(v, u"clean"))
+        if (equalsIgnoringCase(v, u"yes") || equalsIgnoringCase(v, u"no") ||
+            equalsIgnoringCase(v, u"clean"))
             return {u"Apple now reads only \"true\" or \"false\": write one of the two", true};
         return {u"write \"true\" or \"false\"", false};
     case PodcastForm::Yes:
-        return equalsFolded(v, u"yes")
+        return equalsIgnoringCase(v, u"yes")
                    ? std::pair<U16, bool>{}
                    : std::pair<U16, bool>{u"only \"Yes\" has a meaning here: write \"Yes\" or "
                                           u"remove the element",
@@ -767,19 +330,19 @@ std::pair<U16, bool> podcastFormHint(PodcastForm form, U16View v) {
                                    u"made once from the feed's address",
                                    false};
     case PodcastForm::Address:
-        return isAddress(v) ? std::pair<U16, bool>{}
-                            : std::pair<U16, bool>{u"write an e-mail address, like "
-                                                   u"\"joe@example.com\"",
-                                                   false};
+        return isEmailAddress(v) ? std::pair<U16, bool>{}
+                                 : std::pair<U16, bool>{u"write an e-mail address, like "
+                                                        u"\"joe@example.com\"",
+                                                        false};
     case PodcastForm::TranscriptType:
         for (U16View t : TranscriptTypes)
-            if (equalsFolded(v, t))
+            if (equalsIgnoringCase(v, t))
                 return {};
         return {u"apps read \"text/vtt\", \"application/x-subrip\", \"application/json\", "
                 u"\"text/html\" or \"text/plain\"",
                 true};
     case PodcastForm::ChaptersType:
-        return equalsFolded(v, u"application/json+chapters")
+        return equalsIgnoringCase(v, u"application/json+chapters")
                    ? std::pair<U16, bool>{}
                    : std::pair<U16, bool>{u"apps read \"application/json+chapters\"", true};
     }
@@ -813,7 +376,7 @@ public:
             return;
         scope_ = FeedScope::Channel;
         holder_ = u"the podcast";
-        applyRules(*channel);
+        applyRules(*channel, ChannelPodcastRules);
         checkCategory(*channel);
         checkArtwork(*channel);
         const TXmlNodeList items = doc_.getElementsByTagName(u"item");
@@ -825,7 +388,7 @@ public:
             item_ = n;
             itemHeadline_ = headline_(*item);
             holder_ = u"the episode";
-            applyRules(*item);
+            applyRules(*item, ItemPodcastRules);
             checkEnclosureAnswer(*item);
         }
     }
@@ -857,16 +420,14 @@ private:
 
     void checkNamespace(const TXmlElement& rss, U16View declaration, U16View uri) {
         const U16* declared = attribute(rss, declaration);
-        if (declared && trimmed(*declared) != uri)
+        if (declared && trimmedValue(*declared) != uri)
             add(FeedSeverity::Error, u"rss", U16(declaration),
                 U16(declaration) + u" is " + quoted(*declared) +
                     u", which podcast apps do not know: write \"" + U16(uri) + u"\"");
     }
 
-    void applyRules(const TXmlElement& parent) {
-        for (const PodcastRule& rule : PodcastRules) {
-            if (rule.scope != scope_)
-                continue;
+    void applyRules(const TXmlElement& parent, std::span<const PodcastRule> rules) {
+        for (const PodcastRule& rule : rules) {
             const TXmlElement* e = firstChildNamed(parent, rule.element);
             const TXmlElement* holder =
                 e && !rule.child.empty() ? firstChildNamed(*e, rule.child) : e;
@@ -877,7 +438,7 @@ private:
             if (holder)
                 value = rule.attribute.empty() ? textOfElement(holder)
                         : attribute(*holder, rule.attribute)
-                            ? U16(trimmed(*attribute(*holder, rule.attribute)))
+                            ? U16(trimmedValue(*attribute(*holder, rule.attribute)))
                             : U16();
             if (value.empty()) {
                 // An RSS element's own check reports its blank parts.
@@ -918,7 +479,7 @@ private:
     void checkCategory(const TXmlElement& channel) {
         const TXmlElement* e = firstChildNamed(channel, u"itunes:category");
         const U16* category = e ? attribute(*e, u"text") : nullptr;
-        if (!category || trimmed(*category).empty())
+        if (!category || trimmedValue(*category).empty())
             return;
         const TXmlElement* sub = firstChildNamed(*e, u"itunes:category");
         const U16* subcategory = sub ? attribute(*sub, u"text") : nullptr;
@@ -938,7 +499,7 @@ private:
         const TXmlElement* e = firstChildNamed(channel, u"itunes:image");
         if (!network_ || !e || !attribute(*e, u"href"))
             return;
-        const U16 href(trimmed(*attribute(*e, u"href")));
+        const U16 href(trimmedValue(*attribute(*e, u"href")));
         if (const auto failed = network_->artworkFailures.find(href);
             failed != network_->artworkFailures.end()) {
             add(FeedSeverity::Warning, u"itunes:image", u"href",
@@ -977,7 +538,7 @@ private:
         const TXmlElement* e = firstChildNamed(item, u"enclosure");
         if (!network_ || !e || !attribute(*e, u"url"))
             return;
-        const U16 url(trimmed(*attribute(*e, u"url")));
+        const U16 url(trimmedValue(*attribute(*e, u"url")));
         const auto probed = network_->enclosures.find(url);
         if (probed == network_->enclosures.end())
             return;
@@ -1009,16 +570,70 @@ private:
 // ---------------------------------------------------------------------------
 // The check
 
+class Checker;
+
+// How often a child may stand under its parent.
+enum class Repeat { Once, Many };
+
+// Which occurrences of a child its check reads.
+enum class Take {
+    First, // the first, as readers take it; in table order, before the Each ones
+    Each,  // every one, in document order
+};
+
+// Whether a parent must have a child; a missing one is reported as
+// "<parent> has no <child>: add <what>". Needed children are Take::First.
+enum class Need {
+    Optional,
+    Element, // the element must be there
+    Text,    // the element must be there and hold text
+};
+
+// One RSS child of a parent element; a child the parent's table lacks is no
+// RSS 2.0 element there.
+struct ChildRule {
+    U16View name;
+    Repeat repeat;
+    Take take;
+    Need need;
+    void (Checker::*check)(const TXmlElement&); // null: any content will do
+    U16View what;                               // "add " + what, when missing
+};
+
+// One attribute a parent must have: a missing or blank one is reported as
+// "<parent> has no <attribute>: add <what>", any other value checked.
+struct AttributeRule {
+    U16View name;
+    void (Checker::*check)(const U16& element, const U16& attribute, const U16& value);
+    U16View what;
+};
+
+constexpr bool neededChildrenTakeTheFirst(std::span<const ChildRule> rules) {
+    for (const ChildRule& rule : rules)
+        if (rule.need != Need::Optional && rule.take != Take::First)
+            return false;
+    return true;
+}
+
 // The RSS children of one element, after unknown and repeated ones are reported.
 struct Children {
-    std::vector<const TXmlElement*> all;
-    std::map<U16, const TXmlElement*, std::less<>> firsts;
+    std::span<const ChildRule> rules;
+    // The first child of each rule, by the rule's position; null when none.
+    std::vector<const TXmlElement*> firsts;
+    // Every child and its rule, in document order.
+    std::vector<std::pair<const TXmlElement*, const ChildRule*>> all;
+
     const TXmlElement* first(U16View name) const {
-        const auto it = firsts.find(name);
-        return it == firsts.end() ? nullptr : it->second;
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            if (rules[i].name == name)
+                return firsts[i];
+        return nullptr;
     }
 };
 
+// Walks the feed with one table of children per parent element. The checks
+// the tables name are public; each reports on one child of the parent being
+// walked.
 class Checker {
 public:
     Checker(const TXmlDocument& doc, const PodcastNetworkFacts* network)
@@ -1043,6 +658,233 @@ public:
         return std::move(out_);
     }
 
+    // Parents, each walked with its table (below).
+    void checkRss(const TXmlElement& rss);
+    void checkChannel(const TXmlElement& channel);
+    void checkItem(const TXmlElement& item);
+    void checkImage(const TXmlElement& image);
+    void checkTextInput(const TXmlElement& textInput);
+    void checkSkipHours(const TXmlElement& skipHours);
+    void checkSkipDays(const TXmlElement& skipDays);
+    void checkCloud(const TXmlElement& cloud);
+    void checkEnclosure(const TXmlElement& enclosure);
+
+    void checkOldTextInput(const TXmlElement& e) {
+        // The spelling of RSS 0.91, which readers still take.
+        warning(where(e), {}, u"\"textinput\" is the old spelling: write \"textInput\"");
+        checkTextInput(e);
+    }
+
+    void checkChannelTitle(const TXmlElement& e) {
+        if (textOfElement(&e).empty())
+            warning(where(e), {}, u"the title is empty: give the channel a name");
+        checkMarkup(e);
+    }
+
+    void checkChannelDescription(const TXmlElement& e) {
+        if (textOfElement(&e).empty())
+            warning(where(e), {},
+                    u"the description is empty: say in a sentence what the channel is about");
+        checkRelativeAddresses(e);
+    }
+
+    void checkRelativeAddresses(const TXmlElement& description) {
+        if (const auto address = firstRelativeAddress(description.text());
+            address && !hasXmlBase(description))
+            warning(where(description), {},
+                    u"the description links to the relative address " + quoted(*address) +
+                        u", which readers cannot follow: write the full address");
+    }
+
+    // Escaped tags in the text, or elements inside the title itself.
+    void checkMarkup(const TXmlElement& title) {
+        bool elements = false;
+        for (const TXmlNode* node = title.firstChild().get(); node && !elements;
+             node = node->nextSibling().get())
+            elements = node->nodeType() == ELEMENT_NODE;
+        const U16 text = textOfElement(&title);
+        if (elements || containsMarkup(text))
+            warning(where(title), {},
+                    u"the title " + quoted(text) +
+                        u" contains markup, which many readers show as it is: write plain text");
+    }
+
+    void checkUrlText(const TXmlElement& e) { checkUrl(where(e), {}, label(e), textOfElement(&e)); }
+
+    // An item's empty link is "not set".
+    void checkUrlTextUnlessEmpty(const TXmlElement& e) {
+        if (const U16 value = textOfElement(&e); !value.empty())
+            checkUrl(where(e), {}, label(e), value);
+    }
+
+    void checkDate(const TXmlElement& e) {
+        const U16& element = e.nodeName();
+        const U16 value = textOfElement(&e);
+        switch (dateForm(value)) {
+        case DateForm::Good:
+            return;
+        case DateForm::TwoDigitYear:
+            warning(where(e), {},
+                    element + u" " + quoted(value) +
+                        u" has a two-digit year: write the year with four digits");
+            return;
+        case DateForm::WrongDayName:
+            warning(where(e), {},
+                    element + u" " + quoted(value) +
+                        u" names the wrong day of the week: correct the day name or leave it out");
+            return;
+        case DateForm::Bad:
+            error(where(e), {},
+                  element + u" " + quoted(value) + u" is not a feed date: write it like \"" +
+                      U16(FeedDateExample) + u"\"");
+            return;
+        }
+    }
+
+    void checkPerson(const TXmlElement& e) {
+        const U16 value = textOfElement(&e);
+        if (!containsEmailAddress(value))
+            error(where(e), {},
+                  e.nodeName() + u" " + quoted(value) +
+                      u" has no e-mail address: write it like \"joe@example.com (Joe Bloggs)\"");
+    }
+
+    void checkLanguage(const TXmlElement& e) {
+        const U16 value = textOfElement(&e);
+        if (!isLanguageCode(value))
+            error(where(e), {},
+                  u"language " + quoted(value) +
+                      u" is not a language code: write it like \"en\", \"en-us\" or \"fr-FR\"");
+    }
+
+    void checkTtl(const TXmlElement& e) {
+        const U16 value = textOfElement(&e);
+        if (!wholeNumber(value))
+            error(where(e), {},
+                  u"ttl " + quoted(value) +
+                      u" is not a whole number of minutes: write it like \"60\"");
+    }
+
+    void checkImageUrl(const TXmlElement& e) {
+        const U16 url = textOfElement(&e);
+        checkUrl(where(e), {}, label(e), url);
+        const U16View path = U16View(url).substr(0, url.find_first_of(u"?#"));
+        bool picture = false;
+        for (U16View ext : {u".gif", u".jpg", u".jpeg", u".jpe", u".png"})
+            picture = picture || (path.size() >= ext.size() &&
+                                  equalsIgnoringCase(path.substr(path.size() - ext.size()), ext));
+        if (!picture)
+            warning(where(e), {},
+                    label(e) + u" " + quoted(url) +
+                        u" is not a GIF, JPEG or PNG file: use a .gif, .jpg or .png picture");
+    }
+
+    void checkImageWidth(const TXmlElement& e) { checkSize(e, MaxImageWidth, u"wide"); }
+    void checkImageHeight(const TXmlElement& e) { checkSize(e, MaxImageHeight, u"high"); }
+
+    void checkHour(const TXmlElement& e) {
+        const U16 value = textOfElement(&e);
+        const auto hour = wholeNumber(value);
+        if (!hour || *hour > 23)
+            error(where(e), {},
+                  u"hour " + quoted(value) +
+                      u" is not an hour of the day: write a whole number from 0 to 23");
+        else if (!listed_.insert(decimal(*hour)).second)
+            error(where(e), {}, u"hour " + decimal(*hour) + u" is listed more than once: keep one");
+    }
+
+    void checkDay(const TXmlElement& e) {
+        const U16 value = textOfElement(&e);
+        if (std::find(EnglishDayNames.begin(), EnglishDayNames.end(), value) ==
+            EnglishDayNames.end()) {
+            const int near = indexIgnoringCase(EnglishDayNames, value);
+            error(where(e), {},
+                  u"day " + quoted(value) + u" is not an English day name: write it like \"" +
+                      U16(EnglishDayNames[near < 0 ? 0 : near]) + u"\"");
+        } else if (!listed_.insert(value).second) {
+            error(where(e), {}, u"day " + value + u" is listed more than once: keep one");
+        }
+    }
+
+    void checkSource(const TXmlElement& e) {
+        const U16* url = attribute(e, u"url");
+        if (!url || trimmedValue(*url).empty())
+            warning(where(e), u"url",
+                    u"the source has no url: add the address of the feed the item comes from");
+        else
+            checkUrl(where(e), u"url", u"the source url", *url);
+    }
+
+    void checkGuid(const TXmlElement& e) {
+        const U16 value = textOfElement(&e);
+        bool permalink = true;
+        if (const U16* isPermaLink = attribute(e, u"isPermaLink")) {
+            const U16View v = trimmedValue(*isPermaLink);
+            // An empty value is what the topic editor writes for a guid whose
+            // kind was never set; readers take it as absent, so a permalink.
+            if (v == u"false")
+                permalink = false;
+            else if (!v.empty() && v != u"true") {
+                error(where(e), u"isPermaLink",
+                      u"isPermaLink " + quoted(*isPermaLink) +
+                          u" is neither \"true\" nor \"false\": write one of the two");
+                permalink = false;
+            }
+        }
+        if (value.empty()) {
+            error(where(e), {}, u"the guid is empty: give the item a guid, or remove the element");
+            return;
+        }
+        if (permalink && urlForm(value) != UrlForm::Absolute)
+            error(where(e), {},
+                  u"the guid " + quoted(value) +
+                      u" is taken as a permalink but is not an absolute URL: write the item's "
+                      u"full address, or add isPermaLink=\"false\"");
+        const auto [at, fresh] = guids_.emplace(value, item_);
+        if (!fresh)
+            error(where(e), {},
+                  u"the guid " + quoted(value) + u" is also the guid of item " +
+                      decimal(static_cast<unsigned long long>(at->second) + 1) +
+                      u": give every item its own guid");
+    }
+
+    // Attribute checks.
+
+    void checkUrlAttribute(const U16& element, const U16& attr, const U16& value) {
+        checkUrl(element, attr, holder_ + u" " + attr, value);
+    }
+
+    void checkPort(const U16& element, const U16& attr, const U16& value) {
+        const auto port = wholeNumber(value);
+        if (!port || *port < 1 || *port > 65535)
+            error(element, attr,
+                  u"the cloud's port " + quoted(value) +
+                      u" is not a port number: write it like \"80\"");
+    }
+
+    void checkCloudProtocol(const U16& element, const U16& attr, const U16& value) {
+        if (!equalsIgnoringCase(value, u"xml-rpc") && !equalsIgnoringCase(value, u"soap") &&
+            !equalsIgnoringCase(value, u"http-post"))
+            error(element, attr,
+                  u"the cloud's protocol " + quoted(value) +
+                      u" is unknown: write \"xml-rpc\", \"soap\" or \"http-post\"");
+    }
+
+    void checkByteCount(const U16& element, const U16& attr, const U16& value) {
+        if (!wholeNumber(value))
+            error(element, attr,
+                  u"the enclosure length " + quoted(value) +
+                      u" is not a number of bytes: write the file's size in bytes, 0 when "
+                      u"unknown");
+    }
+
+    void checkMimeType(const U16& element, const U16& attr, const U16& value) {
+        if (!isMimeType(value))
+            error(element, attr,
+                  u"the enclosure type " + quoted(value) +
+                      u" is not a MIME type: write it like \"audio/mpeg\"");
+    }
+
 private:
     const TXmlDocument& doc_;
     const PodcastNetworkFacts* network_;
@@ -1051,8 +893,36 @@ private:
     FeedScope scope_ = FeedScope::Document;
     long item_ = -1;
     U16 headline_;
-    // Who holds the children being looked at, for messages ("the channel").
+    // Each guid and the first item that has it.
+    std::map<U16, long> guids_;
+    // The parent being walked, as messages name it ("the channel"), and the
+    // prefix of its children's element names in findings ("image ").
     U16 holder_;
+    U16 path_;
+    // Values its children listed so far (skipHours, skipDays).
+    std::set<U16> listed_;
+
+    // Walks one parent until the end of the scope.
+    class Within {
+    public:
+        Within(Checker& checker, U16 holder, U16 path)
+            : checker_(checker), holder_(std::exchange(checker.holder_, std::move(holder))),
+              path_(std::exchange(checker.path_, std::move(path))),
+              listed_(std::exchange(checker.listed_, {})) {}
+        ~Within() {
+            checker_.holder_ = std::move(holder_);
+            checker_.path_ = std::move(path_);
+            checker_.listed_ = std::move(listed_);
+        }
+        Within(const Within&) = delete;
+        Within& operator=(const Within&) = delete;
+
+    private:
+        Checker& checker_;
+        U16 holder_;
+        U16 path_;
+        std::set<U16> listed_;
+    };
 
     void add(FeedSeverity severity, U16 element, U16 attribute, U16 message) {
         FeedFinding f;
@@ -1072,161 +942,100 @@ private:
         add(FeedSeverity::Warning, std::move(element), std::move(attribute), std::move(message));
     }
 
+    // A child's element in findings ("image url").
+    U16 where(const TXmlElement& e) const { return path_ + e.nodeName(); }
+    // A child as a message names it: "link" of the channel or an item, "the
+    // image link" of a nested part.
+    U16 label(const TXmlElement& e) const {
+        return path_.empty() ? e.nodeName() : holder_ + u" " + e.nodeName();
+    }
+
     bool isRssElement(const TXmlElement& e) const {
         return e.nodeName().find(u':') == U16::npos && defaultNamespaceAt(e) == rssNamespace_;
     }
 
-    // Reports children outside the vocabulary and repeats of those that may
-    // appear once; path is the prefix of their element names in findings.
-    Children survey(const TXmlElement& parent, std::initializer_list<U16View> known,
-                    std::initializer_list<U16View> repeatable, const U16& path) {
-        Children children;
-        std::set<U16> reported;
-        for (const TXmlNode* node = parent.firstChild().get(); node; node = node->nextSibling().get()) {
+    // Reports children outside the parent's table and repeats of those that
+    // may appear once.
+    Children survey(const TXmlElement& parent, std::span<const ChildRule> rules) {
+        Children children{rules, std::vector<const TXmlElement*>(rules.size()), {}};
+        std::vector<bool> reported(rules.size());
+        for (const TXmlNode* node = parent.firstChild().get(); node;
+             node = node->nextSibling().get()) {
             const TXmlElement* e = asElementRaw(node);
             if (!e)
                 continue;
             if (!isRssElement(*e)) {
-                checkPrefix(*e, path);
+                checkPrefix(*e);
                 continue;
             }
             const U16& name = e->nodeName();
-            bool isKnown = false;
-            for (U16View k : known)
-                isKnown = isKnown || k == name;
-            if (!isKnown) {
-                error(path + name, {},
+            const auto rule = std::find_if(rules.begin(), rules.end(),
+                                           [&](const ChildRule& r) { return r.name == name; });
+            if (rule == rules.end()) {
+                error(where(*e), {},
                       quoted(name) + u" is not an RSS 2.0 element of " + holder_ +
                           u": remove it, or put it in a namespace of its own");
                 continue;
             }
-            bool mayRepeat = false;
-            for (U16View r : repeatable)
-                mayRepeat = mayRepeat || r == name;
-            const bool again = !children.firsts.emplace(name, e).second;
-            if (again && !mayRepeat && reported.insert(name).second)
-                error(path + name, {},
+            const std::size_t at = static_cast<std::size_t>(rule - rules.begin());
+            if (!children.firsts[at])
+                children.firsts[at] = e;
+            else if (rule->repeat == Repeat::Once && !reported[at]) {
+                reported[at] = true;
+                error(where(*e), {},
                       holder_ + u" has more than one " + quoted(name) + u": keep one");
-            children.all.push_back(e);
+            }
+            children.all.emplace_back(e, &*rule);
         }
         return children;
     }
 
+    // The needed children first, in table order, then the others.
+    void checkChildren(const Children& children) {
+        for (std::size_t i = 0; i < children.rules.size(); ++i) {
+            const ChildRule& rule = children.rules[i];
+            if (rule.take != Take::First)
+                continue;
+            const TXmlElement* e = children.firsts[i];
+            const bool missing = (rule.need == Need::Element && !e) ||
+                                 (rule.need == Need::Text && textOfElement(e).empty());
+            if (missing)
+                error(path_ + U16(rule.name), {},
+                      holder_ + u" has no " + U16(rule.name) + u": add " + U16(rule.what));
+            else if (e && rule.check)
+                (this->*rule.check)(*e);
+        }
+        for (const auto& [e, rule] : children.all)
+            if (rule->take == Take::Each && rule->check)
+                (this->*rule->check)(*e);
+    }
+
+    void checkAttributes(const TXmlElement& e, U16 holder, std::span<const AttributeRule> rules) {
+        const U16 element = where(e);
+        const Within within(*this, std::move(holder), path_);
+        for (const AttributeRule& rule : rules) {
+            const U16 name(rule.name);
+            const U16* v = attribute(e, name);
+            const U16 value = v ? U16(trimmedValue(*v)) : U16();
+            if (value.empty())
+                error(element, name, holder_ + u" has no " + name + u": add " + U16(rule.what));
+            else if (rule.check)
+                (this->*rule.check)(element, name, value);
+        }
+    }
+
     // Readers that know namespaces reject the whole feed over an undeclared prefix.
-    void checkPrefix(const TXmlElement& e, const U16& path) {
+    void checkPrefix(const TXmlElement& e) {
         const U16& name = e.nodeName();
         const std::size_t colon = name.find(u':');
         if (colon == U16::npos || colon == 0)
             return;
         const U16View prefix = U16View(name).substr(0, colon);
         if (!prefixDeclared(e, prefix))
-            error(path + name, {},
+            error(where(e), {},
                   u"the prefix " + quoted(prefix) + u" of " + quoted(name) +
                       u" is not declared: add xmlns:" + U16(prefix) +
                       u"=\"...\" with its namespace to the rss element");
-    }
-
-    void checkRss(const TXmlElement& rss) {
-        holder_ = u"rss";
-        if (const U16* version = attribute(rss, u"version")) {
-            if (trimmed(*version) != u"2.0")
-                warning(u"rss", u"version",
-                        u"the version is " + quoted(*version) +
-                            u", not \"2.0\": the feed is checked as RSS 2.0");
-        } else {
-            error(u"rss", u"version", u"rss has no version: add version=\"2.0\"");
-        }
-        const Children children = survey(rss, {u"channel"}, {}, u"rss ");
-        const TXmlElement* channel = children.first(u"channel");
-        if (!channel) {
-            error(u"rss", {}, u"rss has no channel: put the feed's elements in a \"channel\"");
-            return;
-        }
-        checkChannel(*channel);
-        checkItems(*channel);
-    }
-
-    void checkChannel(const TXmlElement& channel) {
-        scope_ = FeedScope::Channel;
-        holder_ = u"the channel";
-        const Children c =
-            survey(channel,
-                   {u"title",          u"link",      u"description", u"language",      u"copyright",
-                    u"managingEditor", u"webMaster", u"pubDate",     u"lastBuildDate", u"category",
-                    u"generator",      u"docs",      u"cloud",       u"ttl",           u"image",
-                    u"rating",         u"textInput", u"skipHours",   u"skipDays",      u"item",
-                    u"textinput"},
-                   {u"category", u"item"}, {});
-        if (const TXmlElement* title = c.first(u"title")) {
-            const U16 text = textOfElement(title);
-            if (text.empty())
-                warning(u"title", {}, u"the title is empty: give the channel a name");
-            checkMarkup(u"title", *title);
-        } else {
-            error(u"title", {}, u"the channel has no title: add one");
-        }
-        if (const TXmlElement* link = c.first(u"link"))
-            checkUrl(u"link", {}, u"link", textOfElement(link));
-        else
-            error(u"link", {}, u"the channel has no link: add the address of its web site");
-        if (const TXmlElement* description = c.first(u"description")) {
-            if (textOfElement(description).empty())
-                warning(u"description", {},
-                        u"the description is empty: say in a sentence what the channel is about");
-            checkRelativeAddresses(*description);
-        } else {
-            error(u"description", {},
-                  u"the channel has no description: add a sentence about what it offers");
-        }
-        for (const TXmlElement* e : c.all) {
-            const U16& name = e->nodeName();
-            if (name == u"language")
-                checkLanguage(*e);
-            else if (name == u"managingEditor" || name == u"webMaster")
-                checkPerson(name, textOfElement(e));
-            else if (name == u"pubDate" || name == u"lastBuildDate")
-                checkDate(name, textOfElement(e));
-            else if (name == u"docs")
-                checkUrl(u"docs", {}, u"docs", textOfElement(e));
-            else if (name == u"ttl")
-                checkTtl(*e);
-            else if (name == u"cloud")
-                checkCloud(*e);
-            else if (name == u"image")
-                checkImage(*e);
-            else if (name == u"textInput")
-                checkTextInput(*e);
-            else if (name == u"textinput") {
-                // The spelling of RSS 0.91, which readers still take.
-                warning(u"textinput", {},
-                        u"\"textinput\" is the old spelling: write \"textInput\"");
-                checkTextInput(*e);
-            } else if (name == u"skipHours")
-                checkSkipHours(*e);
-            else if (name == u"skipDays")
-                checkSkipDays(*e);
-        }
-        holder_ = u"the channel";
-    }
-
-    void checkRelativeAddresses(const TXmlElement& description) {
-        if (const auto address = firstRelativeAddress(description.text());
-            address && !hasXmlBase(description))
-            warning(u"description", {},
-                    u"the description links to the relative address " + quoted(*address) +
-                        u", which readers cannot follow: write the full address");
-    }
-
-    // Escaped tags in the text, or elements inside the title itself.
-    void checkMarkup(const U16& element, const TXmlElement& title) {
-        bool elements = false;
-        for (const TXmlNode* node = title.firstChild().get(); node && !elements; node = node->nextSibling().get())
-            elements = node->nodeType() == ELEMENT_NODE;
-        const U16 text = textOfElement(&title);
-        if (elements || containsMarkup(text))
-            warning(element, {},
-                    u"the title " + quoted(text) +
-                        u" contains markup, which many readers show as it is: write plain text");
     }
 
     // Errors for what is not an absolute URL; a warning for an http address
@@ -1249,195 +1058,22 @@ private:
         }
     }
 
-    void checkDate(const U16& element, const U16& value) {
-        switch (dateForm(value)) {
-        case DateForm::Good:
-            return;
-        case DateForm::TwoDigitYear:
-            warning(element, {},
-                    element + u" " + quoted(value) +
-                        u" has a two-digit year: write the year with four digits");
-            return;
-        case DateForm::WrongDayName:
-            warning(element, {},
-                    element + u" " + quoted(value) +
-                        u" names the wrong day of the week: correct the day name or leave it out");
-            return;
-        case DateForm::Bad:
-            error(element, {},
-                  element + u" " + quoted(value) + u" is not a feed date: write it like \"" +
-                      U16(FeedDateExample) + u"\"");
-            return;
-        }
-    }
-
-    void checkPerson(const U16& element, const U16& value) {
-        if (!containsAddress(value))
-            error(element, {},
-                  element + u" " + quoted(value) +
-                      u" has no e-mail address: write it like \"joe@example.com (Joe Bloggs)\"");
-    }
-
-    void checkLanguage(const TXmlElement& e) {
+    void checkSize(const TXmlElement& e, unsigned long long max, U16View direction) {
         const U16 value = textOfElement(&e);
-        if (!isLanguageCode(value))
-            error(u"language", {},
-                  u"language " + quoted(value) +
-                      u" is not a language code: write it like \"en\", \"en-us\" or \"fr-FR\"");
-    }
-
-    void checkTtl(const TXmlElement& e) {
-        const U16 value = textOfElement(&e);
-        if (!wholeNumber(value))
-            error(u"ttl", {},
-                  u"ttl " + quoted(value) +
-                      u" is not a whole number of minutes: write it like \"60\"");
-    }
-
-    // A required attribute: missing or empty is reported; true when it has a value.
-    bool required(const TXmlElement& e, const U16& element, const U16& attr, const U16& what,
-                  U16& value) {
-        const U16* v = attribute(e, attr);
-        value = v ? U16(trimmed(*v)) : U16();
-        if (value.empty())
-            error(element, attr, holder_ + u" has no " + attr + u": add " + what);
-        return !value.empty();
-    }
-
-    void checkCloud(const TXmlElement& cloud) {
-        if (isAllBlank(cloud))
-            return;
-        holder_ = u"the cloud";
-        U16 value;
-        required(cloud, u"cloud", u"domain", u"the host name of the cloud's server", value);
-        if (required(cloud, u"cloud", u"port", u"the server's port number", value)) {
-            const auto port = wholeNumber(value);
-            if (!port || *port < 1 || *port > 65535)
-                error(u"cloud", u"port",
-                      u"the cloud's port " + quoted(value) +
-                          u" is not a port number: write it like \"80\"");
-        }
-        required(cloud, u"cloud", u"path", u"the path of the server's procedure", value);
-        required(cloud, u"cloud", u"registerProcedure", u"the name of the procedure to call",
-                 value);
-        if (required(cloud, u"cloud", u"protocol", u"\"xml-rpc\", \"soap\" or \"http-post\"",
-                     value) &&
-            !equalsFolded(value, u"xml-rpc") && !equalsFolded(value, u"soap") &&
-            !equalsFolded(value, u"http-post"))
-            error(u"cloud", u"protocol",
-                  u"the cloud's protocol " + quoted(value) +
-                      u" is unknown: write \"xml-rpc\", \"soap\" or \"http-post\"");
-        holder_ = u"the channel";
-    }
-
-    // The text of a required child: missing or empty is reported.
-    std::optional<U16> requiredChild(const Children& c, const U16& path, const U16& name,
-                                     const U16& what) {
-        const U16 value = textOfElement(c.first(name));
-        if (value.empty()) {
-            error(path + name, {}, holder_ + u" has no " + name + u": add " + what);
-            return std::nullopt;
-        }
-        return value;
-    }
-
-    void checkImage(const TXmlElement& image) {
-        holder_ = u"the image";
-        const Children c = survey(
-            image, {u"title", u"url", u"link", u"width", u"height", u"description"}, {}, u"image ");
-        if (isAllBlank(image))
-            return;
-        if (const auto url = requiredChild(c, u"image ", u"url", u"the address of the picture")) {
-            checkUrl(u"image url", {}, u"the image url", *url);
-            const U16View path = U16View(*url).substr(0, url->find_first_of(u"?#"));
-            bool picture = false;
-            for (U16View ext : {u".gif", u".jpg", u".jpeg", u".jpe", u".png"})
-                picture = picture || endsWithFolded(path, ext);
-            if (!picture)
-                warning(u"image url", {},
-                        u"the image url " + quoted(*url) +
-                            u" is not a GIF, JPEG or PNG file: use a .gif, .jpg or .png picture");
-        }
-        requiredChild(c, u"image ", u"title", u"a few words that describe the picture");
-        if (const auto link = requiredChild(c, u"image ", u"link", u"the address of the site"))
-            checkUrl(u"image link", {}, u"the image link", *link);
-        checkSize(c, u"width", MaxImageWidth);
-        checkSize(c, u"height", MaxImageHeight);
-    }
-
-    void checkSize(const Children& c, const U16& name, unsigned long long max) {
-        const TXmlElement* e = c.first(name);
-        if (!e)
-            return;
-        const U16 value = textOfElement(e);
         const auto n = wholeNumber(value);
         if (!n)
-            error(u"image " + name, {},
-                  u"the image " + name + u" " + quoted(value) +
+            error(where(e), {},
+                  label(e) + u" " + quoted(value) +
                       u" is not a whole number of pixels: write it like \"" + decimal(max) + u"\"");
         else if (*n > max)
-            error(u"image " + name, {},
-                  u"the image " + name + u" " + quoted(value) + u" is more than " + decimal(max) +
+            error(where(e), {},
+                  label(e) + u" " + quoted(value) + u" is more than " + decimal(max) +
                       u" pixels: make the picture at most " + decimal(max) + u" pixels " +
-                      (name == u"width" ? u"wide" : u"high"));
-    }
-
-    void checkTextInput(const TXmlElement& textInput) {
-        holder_ = u"the text input";
-        const Children c =
-            survey(textInput, {u"title", u"description", u"name", u"link"}, {}, u"textInput ");
-        if (isAllBlank(textInput))
-            return;
-        requiredChild(c, u"textInput ", u"title", u"the caption of its Submit button");
-        requiredChild(c, u"textInput ", u"description", u"a sentence that explains the box");
-        requiredChild(c, u"textInput ", u"name", u"the name of the text field");
-        if (const auto link =
-                requiredChild(c, u"textInput ", u"link", u"the address that takes the text"))
-            checkUrl(u"textInput link", {}, u"the text input link", *link);
-    }
-
-    void checkSkipHours(const TXmlElement& skipHours) {
-        holder_ = u"skipHours";
-        const Children c = survey(skipHours, {u"hour"}, {u"hour"}, u"skipHours ");
-        std::set<unsigned long long> seen;
-        for (const TXmlElement* e : c.all) {
-            const U16 value = textOfElement(e);
-            const auto hour = wholeNumber(value);
-            if (!hour || *hour > 23)
-                error(u"skipHours hour", {},
-                      u"hour " + quoted(value) +
-                          u" is not an hour of the day: write a whole number from 0 to 23");
-            else if (!seen.insert(*hour).second)
-                error(u"skipHours hour", {},
-                      u"hour " + decimal(*hour) + u" is listed more than once: keep one");
-        }
-    }
-
-    void checkSkipDays(const TXmlElement& skipDays) {
-        holder_ = u"skipDays";
-        const Children c = survey(skipDays, {u"day"}, {u"day"}, u"skipDays ");
-        std::set<U16> seen;
-        for (const TXmlElement* e : c.all) {
-            const U16 value = textOfElement(e);
-            int day = -1;
-            for (std::size_t i = 0; i < DayNames.size(); ++i)
-                if (DayNames[i] == value)
-                    day = static_cast<int>(i);
-            if (day < 0) {
-                const int near = indexFolded(DayNames, value);
-                error(u"skipDays day", {},
-                      u"day " + quoted(value) + u" is not an English day name: write it like \"" +
-                          U16(DayNames[near < 0 ? 0 : near]) + u"\"");
-            } else if (!seen.insert(value).second) {
-                error(u"skipDays day", {},
-                      u"day " + value + u" is listed more than once: keep one");
-            }
-        }
+                      U16(direction));
     }
 
     void checkItems(const TXmlElement& channel) {
         const TXmlNodeList items = doc_.getElementsByTagName(u"item");
-        std::map<U16, long> guids;
         for (long n = 0; n < items.length(); ++n) {
             const TXmlElement* item = asElementRaw(items.item(n).get());
             if (!item)
@@ -1452,7 +1088,7 @@ private:
                         u"the item is outside the channel, where readers do not look: move it "
                         u"into the channel");
             else if (isRssElement(*item))
-                checkItem(*item, guids);
+                checkItem(*item);
         }
         scope_ = FeedScope::Channel;
     }
@@ -1474,114 +1110,185 @@ private:
                 continue;
             if (!text.empty())
                 text += u' ';
-            text += trimmed(node->nodeValue());
+            text += trimmedValue(node->nodeValue());
             if (text.size() > PlaceHeadlineLimit)
                 break;
         }
         return text;
     }
-
-    void checkItem(const TXmlElement& item, std::map<U16, long>& guids) {
-        holder_ = u"the item";
-        if (isAllBlank(item)) {
-            warning({}, {}, u"the item is empty: fill it in or remove it");
-            return;
-        }
-        const Children c = survey(item,
-                                  {u"title", u"link", u"description", u"author", u"category",
-                                   u"comments", u"enclosure", u"guid", u"pubDate", u"source"},
-                                  {u"category", u"enclosure"}, {});
-        if (!c.first(u"title") && !c.first(u"description"))
-            error({}, {}, u"the item has neither title nor description: add at least one");
-        if (!c.first(u"guid"))
-            warning({}, {},
-                    u"the item has no guid: add one, so that readers can tell it from the others");
-        for (const TXmlElement* e : c.all) {
-            const U16& name = e->nodeName();
-            if (name == u"title") {
-                checkMarkup(u"title", *e);
-            } else if (name == u"link") {
-                const U16 value = textOfElement(e);
-                if (!value.empty())
-                    checkUrl(u"link", {}, u"link", value);
-            } else if (name == u"description") {
-                checkRelativeAddresses(*e);
-            } else if (name == u"author") {
-                checkPerson(name, textOfElement(e));
-            } else if (name == u"comments") {
-                checkUrl(u"comments", {}, u"comments", textOfElement(e));
-            } else if (name == u"enclosure") {
-                checkEnclosure(*e);
-            } else if (name == u"guid") {
-                checkGuid(*e, guids);
-            } else if (name == u"pubDate") {
-                checkDate(name, textOfElement(e));
-            } else if (name == u"source") {
-                const U16* url = attribute(*e, u"url");
-                if (!url || trimmed(*url).empty())
-                    warning(u"source", u"url",
-                            u"the source has no url: add the address of the feed the item comes "
-                            u"from");
-                else
-                    checkUrl(u"source", u"url", u"the source url", *url);
-            }
-        }
-    }
-
-    void checkEnclosure(const TXmlElement& e) {
-        holder_ = u"the enclosure";
-        U16 value;
-        if (required(e, u"enclosure", u"url", u"the address of the file", value))
-            checkUrl(u"enclosure", u"url", u"the enclosure url", value);
-        if (required(e, u"enclosure", u"length", u"the file's size in bytes (0 when unknown)",
-                     value) &&
-            !wholeNumber(value))
-            error(u"enclosure", u"length",
-                  u"the enclosure length " + quoted(value) +
-                      u" is not a number of bytes: write the file's size in bytes, 0 when "
-                      u"unknown");
-        if (required(e, u"enclosure", u"type", u"the file's MIME type, like \"audio/mpeg\"",
-                     value) &&
-            !isMimeType(value))
-            error(u"enclosure", u"type",
-                  u"the enclosure type " + quoted(value) +
-                      u" is not a MIME type: write it like \"audio/mpeg\"");
-        holder_ = u"the item";
-    }
-
-    void checkGuid(const TXmlElement& e, std::map<U16, long>& guids) {
-        const U16 value = textOfElement(&e);
-        bool permalink = true;
-        if (const U16* isPermaLink = attribute(e, u"isPermaLink")) {
-            const U16View v = trimmed(*isPermaLink);
-            // An empty value is what the topic editor writes for a guid whose
-            // kind was never set; readers take it as absent, so a permalink.
-            if (v == u"false")
-                permalink = false;
-            else if (!v.empty() && v != u"true") {
-                error(u"guid", u"isPermaLink",
-                      u"isPermaLink " + quoted(*isPermaLink) +
-                          u" is neither \"true\" nor \"false\": write one of the two");
-                permalink = false;
-            }
-        }
-        if (value.empty()) {
-            error(u"guid", {}, u"the guid is empty: give the item a guid, or remove the element");
-            return;
-        }
-        if (permalink && urlForm(value) != UrlForm::Absolute)
-            error(u"guid", {},
-                  u"the guid " + quoted(value) +
-                      u" is taken as a permalink but is not an absolute URL: write the item's "
-                      u"full address, or add isPermaLink=\"false\"");
-        const auto [at, fresh] = guids.emplace(value, item_);
-        if (!fresh)
-            error(u"guid", {},
-                  u"the guid " + quoted(value) + u" is also the guid of item " +
-                      decimal(static_cast<unsigned long long>(at->second) + 1) +
-                      u": give every item its own guid");
-    }
 };
+
+// ---------------------------------------------------------------------------
+// The vocabulary: one table per parent, one row per child.
+
+// Short names for the tables.
+using C = Checker;
+constexpr Repeat Once = Repeat::Once;
+constexpr Repeat Many = Repeat::Many;
+constexpr Take First = Take::First;
+constexpr Take Each = Take::Each;
+
+// clang-format off
+constexpr ChildRule RssChildren[] = {
+    {u"channel",        Once, Each,  Need::Optional, nullptr, {}},
+};
+
+constexpr ChildRule ChannelChildren[] = {
+    {u"title",          Once, First, Need::Element,  &C::checkChannelTitle,       u"one"},
+    {u"link",           Once, First, Need::Element,  &C::checkUrlText,            u"the address of its web site"},
+    {u"description",    Once, First, Need::Element,  &C::checkChannelDescription, u"a sentence about what it offers"},
+    {u"language",       Once, Each,  Need::Optional, &C::checkLanguage,           {}},
+    {u"copyright",      Once, Each,  Need::Optional, nullptr,                     {}},
+    {u"managingEditor", Once, Each,  Need::Optional, &C::checkPerson,             {}},
+    {u"webMaster",      Once, Each,  Need::Optional, &C::checkPerson,             {}},
+    {u"pubDate",        Once, Each,  Need::Optional, &C::checkDate,               {}},
+    {u"lastBuildDate",  Once, Each,  Need::Optional, &C::checkDate,               {}},
+    {u"category",       Many, Each,  Need::Optional, nullptr,                     {}},
+    {u"generator",      Once, Each,  Need::Optional, nullptr,                     {}},
+    {u"docs",           Once, Each,  Need::Optional, &C::checkUrlText,            {}},
+    {u"cloud",          Once, Each,  Need::Optional, &C::checkCloud,              {}},
+    {u"ttl",            Once, Each,  Need::Optional, &C::checkTtl,                {}},
+    {u"image",          Once, Each,  Need::Optional, &C::checkImage,              {}},
+    {u"rating",         Once, Each,  Need::Optional, nullptr,                     {}},
+    {u"textInput",      Once, Each,  Need::Optional, &C::checkTextInput,          {}},
+    {u"skipHours",      Once, Each,  Need::Optional, &C::checkSkipHours,          {}},
+    {u"skipDays",       Once, Each,  Need::Optional, &C::checkSkipDays,           {}},
+    {u"item",           Many, Each,  Need::Optional, nullptr,                     {}},
+    {u"textinput",      Once, Each,  Need::Optional, &C::checkOldTextInput,       {}},
+};
+
+// Every part of an item is checked, each occurrence in document order.
+constexpr ChildRule ItemChildren[] = {
+    {u"title",          Once, Each,  Need::Optional, &C::checkMarkup,             {}},
+    {u"link",           Once, Each,  Need::Optional, &C::checkUrlTextUnlessEmpty, {}},
+    {u"description",    Once, Each,  Need::Optional, &C::checkRelativeAddresses,  {}},
+    {u"author",         Once, Each,  Need::Optional, &C::checkPerson,             {}},
+    {u"category",       Many, Each,  Need::Optional, nullptr,                     {}},
+    {u"comments",       Once, Each,  Need::Optional, &C::checkUrlText,            {}},
+    {u"enclosure",      Many, Each,  Need::Optional, &C::checkEnclosure,          {}},
+    {u"guid",           Once, Each,  Need::Optional, &C::checkGuid,               {}},
+    {u"pubDate",        Once, Each,  Need::Optional, &C::checkDate,               {}},
+    {u"source",         Once, Each,  Need::Optional, &C::checkSource,             {}},
+};
+
+constexpr ChildRule ImageChildren[] = {
+    {u"url",            Once, First, Need::Text,     &C::checkImageUrl,           u"the address of the picture"},
+    {u"title",          Once, First, Need::Text,     nullptr,                     u"a few words that describe the picture"},
+    {u"link",           Once, First, Need::Text,     &C::checkUrlText,            u"the address of the site"},
+    {u"width",          Once, First, Need::Optional, &C::checkImageWidth,         {}},
+    {u"height",         Once, First, Need::Optional, &C::checkImageHeight,        {}},
+    {u"description",    Once, First, Need::Optional, nullptr,                     {}},
+};
+
+constexpr ChildRule TextInputChildren[] = {
+    {u"title",          Once, First, Need::Text,     nullptr,                     u"the caption of its Submit button"},
+    {u"description",    Once, First, Need::Text,     nullptr,                     u"a sentence that explains the box"},
+    {u"name",           Once, First, Need::Text,     nullptr,                     u"the name of the text field"},
+    {u"link",           Once, First, Need::Text,     &C::checkUrlText,            u"the address that takes the text"},
+};
+
+constexpr ChildRule SkipHoursChildren[] = {
+    {u"hour",           Many, Each,  Need::Optional, &C::checkHour,               {}},
+};
+
+constexpr ChildRule SkipDaysChildren[] = {
+    {u"day",            Many, Each,  Need::Optional, &C::checkDay,                {}},
+};
+
+constexpr AttributeRule CloudAttributes[] = {
+    {u"domain",            nullptr,                 u"the host name of the cloud's server"},
+    {u"port",              &C::checkPort,           u"the server's port number"},
+    {u"path",              nullptr,                 u"the path of the server's procedure"},
+    {u"registerProcedure", nullptr,                 u"the name of the procedure to call"},
+    {u"protocol",          &C::checkCloudProtocol,  u"\"xml-rpc\", \"soap\" or \"http-post\""},
+};
+
+constexpr AttributeRule EnclosureAttributes[] = {
+    {u"url",               &C::checkUrlAttribute,   u"the address of the file"},
+    {u"length",            &C::checkByteCount,      u"the file's size in bytes (0 when unknown)"},
+    {u"type",              &C::checkMimeType,       u"the file's MIME type, like \"audio/mpeg\""},
+};
+// clang-format on
+
+static_assert(neededChildrenTakeTheFirst(ChannelChildren) &&
+              neededChildrenTakeTheFirst(ImageChildren) &&
+              neededChildrenTakeTheFirst(TextInputChildren));
+
+// ---------------------------------------------------------------------------
+// The parents
+
+void Checker::checkRss(const TXmlElement& rss) {
+    const Within within(*this, u"rss", u"rss ");
+    if (const U16* version = attribute(rss, u"version")) {
+        if (trimmedValue(*version) != u"2.0")
+            warning(u"rss", u"version",
+                    u"the version is " + quoted(*version) +
+                        u", not \"2.0\": the feed is checked as RSS 2.0");
+    } else {
+        error(u"rss", u"version", u"rss has no version: add version=\"2.0\"");
+    }
+    const TXmlElement* channel = survey(rss, RssChildren).first(u"channel");
+    if (!channel) {
+        error(u"rss", {}, u"rss has no channel: put the feed's elements in a \"channel\"");
+        return;
+    }
+    checkChannel(*channel);
+    checkItems(*channel);
+}
+
+void Checker::checkChannel(const TXmlElement& channel) {
+    scope_ = FeedScope::Channel;
+    const Within within(*this, u"the channel", {});
+    checkChildren(survey(channel, ChannelChildren));
+}
+
+void Checker::checkItem(const TXmlElement& item) {
+    const Within within(*this, u"the item", {});
+    if (isAllBlank(item)) {
+        warning({}, {}, u"the item is empty: fill it in or remove it");
+        return;
+    }
+    const Children children = survey(item, ItemChildren);
+    if (!children.first(u"title") && !children.first(u"description"))
+        error({}, {}, u"the item has neither title nor description: add at least one");
+    if (!children.first(u"guid"))
+        warning({}, {},
+                u"the item has no guid: add one, so that readers can tell it from the others");
+    checkChildren(children);
+}
+
+void Checker::checkImage(const TXmlElement& image) {
+    const Within within(*this, u"the image", u"image ");
+    const Children children = survey(image, ImageChildren);
+    if (!isAllBlank(image))
+        checkChildren(children);
+}
+
+void Checker::checkTextInput(const TXmlElement& textInput) {
+    const Within within(*this, u"the text input", u"textInput ");
+    const Children children = survey(textInput, TextInputChildren);
+    if (!isAllBlank(textInput))
+        checkChildren(children);
+}
+
+void Checker::checkSkipHours(const TXmlElement& skipHours) {
+    const Within within(*this, u"skipHours", u"skipHours ");
+    checkChildren(survey(skipHours, SkipHoursChildren));
+}
+
+void Checker::checkSkipDays(const TXmlElement& skipDays) {
+    const Within within(*this, u"skipDays", u"skipDays ");
+    checkChildren(survey(skipDays, SkipDaysChildren));
+}
+
+void Checker::checkCloud(const TXmlElement& cloud) {
+    if (!isAllBlank(cloud))
+        checkAttributes(cloud, u"the cloud", CloudAttributes);
+}
+
+void Checker::checkEnclosure(const TXmlElement& enclosure) {
+    checkAttributes(enclosure, u"the enclosure", EnclosureAttributes);
+}
 
 } // namespace
 

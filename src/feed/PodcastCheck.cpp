@@ -1,5 +1,7 @@
 #include "feed/PodcastCheck.h"
 
+#include "feed/FeedValues.h"
+
 #include <algorithm>
 
 namespace {
@@ -9,16 +11,6 @@ unsigned long bigEndian(std::string_view b, std::size_t at, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i)
         v = (v << 8) | static_cast<unsigned char>(b[at + i]);
     return v;
-}
-
-std::u16string trimmed(std::u16string_view v) {
-    while (!v.empty() &&
-           (v.front() == u' ' || v.front() == u'\t' || v.front() == u'\r' || v.front() == u'\n'))
-        v.remove_prefix(1);
-    while (!v.empty() &&
-           (v.back() == u' ' || v.back() == u'\t' || v.back() == u'\r' || v.back() == u'\n'))
-        v.remove_suffix(1);
-    return std::u16string(v);
 }
 
 ImageFacts jpegFacts(std::string_view b) {
@@ -54,23 +46,6 @@ ImageFacts jpegFacts(std::string_view b) {
     return facts;
 }
 
-bool isMediaType(std::u16string_view type) {
-    const std::u16string t = trimmed(type);
-    auto startsFolded = [&](std::u16string_view prefix) {
-        if (t.size() <= prefix.size())
-            return false;
-        for (std::size_t k = 0; k < prefix.size(); ++k) {
-            char16_t c = t[k];
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c - u'A' + u'a');
-            if (c != prefix[k])
-                return false;
-        }
-        return true;
-    };
-    return startsFolded(u"audio/") || startsFolded(u"video/");
-}
-
 const TXmlElement* asElement(const TXmlNode* n) {
     return n && n->nodeType() == ELEMENT_NODE ? static_cast<const TXmlElement*>(n) : nullptr;
 }
@@ -79,7 +54,7 @@ std::u16string attr(const TXmlElement& e, std::u16string_view name) {
     if (const TXmlNamedNodeMap* attrs = e.attributes())
         for (const TXmlAttributePtr& a : attrs->items())
             if (a->nodeName() == name)
-                return trimmed(a->nodeValue());
+                return std::u16string(trimmedValue(a->nodeValue()));
     return {};
 }
 
