@@ -393,9 +393,9 @@ TEST_F(SecureStoreFtpsTest, PublishesOverExplicitTlsAndReplacesTheOldFeed) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     held = server.read(c.stored);
                 }
-                EXPECT_TRUE(held == bytes)
-                    << mode << " " << c.path << ": the server holds " << held.size()
-                    << " bytes, the feed has " << bytes.size();
+                EXPECT_TRUE(held == bytes) << mode << " " << c.path << ": the server holds "
+                                           << held.size() << " bytes, the feed has "
+                                           << bytes.size();
                 for (const auto& name : server.names(fs::path(c.stored).parent_path().string()))
                     EXPECT_EQ(name.find(".upload-"), std::string::npos)
                         << c.path << ": a temporary file was left behind";
