@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
-# Outside app/, only Form1<Area>.cpp files may include headers of app/.
+# Outside app/, only Form1<Area>.cpp files may include headers of app/; xml/
+# reaches remote/ only through remote/Remote.h, and remote/ includes neither
+# xml/ nor Qt.
 bash scripts/check-shape.sh
 
 jobs=$(nproc)

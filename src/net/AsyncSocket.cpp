@@ -1,5 +1,6 @@
 #include "net/AsyncSocket.h"
 #include "net/NetMessages.h"
+#include "remote/CertificateTrust.h"
 
 #include <QFile>
 #include <QHostInfo>
@@ -83,12 +84,12 @@ int tlsErrorOf(QSslError::SslError error) {
     }
 }
 
-// The system's store is read once; the file SSL_CERT_FILE names is read for every
-// connection, so that trusting a private authority needs no restart.
+// The certificate trust rule (remote/CertificateTrust.h): the system's store
+// is read once, the file SSL_CERT_FILE names for every connection.
 QList<QSslCertificate> trustedCertificates() {
     static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
     QList<QSslCertificate> trusted = system;
-    const QString extra = qEnvironmentVariable("SSL_CERT_FILE");
+    const QString extra = QString::fromLocal8Bit(certificateTrust().extraFile);
     if (!extra.isEmpty() && QFile::exists(extra))
         trusted += QSslCertificate::fromPath(extra, QSsl::Pem,
                                              QSslCertificate::PatternSyntax::FixedString);

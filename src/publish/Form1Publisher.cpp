@@ -23,8 +23,8 @@
 #include "publish/PublicationCopy.h"
 #include "publish/PublishMessages.h"
 #include "publish/PublishTarget.h"
-#include "xml/XmlSecureStore.h"
-#include "xml/XmlWebExchange.h"
+#include "remote/SecureStore.h"
+#include "remote/WebExchange.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 // the stores are; nothing here throws.
 
 #include "feed/MediaFile.h"
-#include "xml/XmlSecureStore.h"
+#include "remote/SecureStore.h"
 
 #include <QString>
 

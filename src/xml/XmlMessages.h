@@ -55,17 +55,8 @@ inline constexpr std::string_view kMismatchedEndTag =
     "Mismatched end tag: Start tag = \"%s\" End tag = \"%s\"";
 inline constexpr std::string_view kInvalidPublicId = "Invalid PublicID character: ";
 
-// Sources and fetching.
+// Sources (the transfers' own lines are remote/RemoteMessages.h).
 inline constexpr std::string_view kFileNotFound = "File %s could not be found";
-inline constexpr std::string_view kHttpNotAvailable = "Http data not available";
-inline constexpr std::string_view kNoInternetLibrary = "Cannot open WININET, Microsoft IE required";
-inline constexpr std::string_view kNoInternet = "Unable to open Internet";
-inline constexpr std::string_view kNoConnection = "Unable to make Internet connection";
-inline constexpr std::string_view kNoHttpRequest = "Unable to open http request";
-inline constexpr std::string_view kHttpRequestNotSent = "Unable to send http request";
-inline constexpr std::string_view kInvalidFtpLocation = "Invalid ftp location";
-inline constexpr std::string_view kInvalidFtpDirectory = "Invalid ftp directory";
-inline constexpr std::string_view kNoFtpFile = "Unable to open ftp file";
 inline constexpr std::string_view kMixedPaths =
     "Cannot mix absolute local path %s with internet path %s";
 
@@ -73,29 +64,6 @@ inline constexpr std::string_view kMixedPaths =
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
 inline constexpr std::string_view kCannotCreateFile = "Cannot create file %s";
 inline constexpr std::string_view kCannotConvert = "Cannot convert UCS-4 character to ISO-8859-1";
-inline constexpr std::string_view kFtpSaveFailed = "Could not save file via ftp to %s";
-
-// Secure stores (SFTP, FTPS): the one line that says what failed.
-inline constexpr std::string_view kStoreBadLocation =
-    "Unknown publishing address %s: write it as server/directory, ftps://server/directory or "
-    "sftp://server/directory";
-inline constexpr std::string_view kStoreNoConnection = "Could not connect to %s";
-inline constexpr std::string_view kStoreNoAnswer = "No answer from %s for %d seconds";
-inline constexpr std::string_view kStoreHostKeyUnknown = "Host key of %s is not known: %s";
-inline constexpr std::string_view kStoreHostKeyNotTrusted = "Host key of %s not trusted: %s";
-inline constexpr std::string_view kStoreHostKeyChanged =
-    "Host key of %s refused: %s differs from the key known for it in %s";
-inline constexpr std::string_view kStoreHostKeyRevoked =
-    "Host key of %s refused: %s is marked revoked in %s";
-inline constexpr std::string_view kStoreCertificate = "Certificate of %s could not be verified";
-inline constexpr std::string_view kStoreNoTls = "%s does not offer TLS";
-inline constexpr std::string_view kStoreTlsFailed = "TLS connection to %s failed";
-inline constexpr std::string_view kStoreLogin = "Login to %s refused";
-inline constexpr std::string_view kStoreDirectory = "Directory %s not found on %s";
-inline constexpr std::string_view kStoreUpload = "Upload to %s failed";
-inline constexpr std::string_view kStoreStalled =
-    "Upload to %s stopped: no progress for %d seconds";
-inline constexpr std::string_view kStoreRename = "Could not rename the upload to %s";
 
 inline std::u16string wide(std::string_view m) {
     return std::u16string(m.begin(), m.end());

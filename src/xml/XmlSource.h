@@ -1,7 +1,7 @@
 #pragma once
 // Where the reader's bytes come from: classifying a source text, resolving a
 // name against the document that refers to it, and copying internet sources
-// into temporary files with libcurl.
+// into temporary files (remote/Remote.h).
 
 #include "xml/XmlParser.h"
 #include "xml/XmlTypes.h"
@@ -33,9 +33,6 @@ std::string resolveSource(const std::string& name, const std::string& baseLocati
 std::string fetchToTempFile(const std::string& url, TXmlSourceKind kind,
                             const TXmlReaderSettings& settings, TXmlErrorList& errors,
                             long totalTimeoutMs = 0);
-
-// Sets libcurl up for the whole program once; false when it cannot be.
-bool curlReady();
 
 std::u16string utf8ToUtf16(const std::string& s);
 std::string utf16ToUtf8(const std::u16string& s);

@@ -1,19 +1,21 @@
 #include "xml/XmlWriter.h"
 
 #include "xml/XmlCharset.h"
-#include "xml/XmlFtp.h"
 #include "xml/XmlMessages.h"
+#include "xml/XmlSource.h"
 #include "xml/XmlTreeBuilder.h"
+
+#include "remote/Remote.h"
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
-#include <cstdint>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <type_traits>
@@ -70,24 +72,12 @@ char32_t pairValue(char16_t hi, char16_t lo) {
     return 0x10000 + ((char32_t(hi) - 0xD800) << 10) + (char32_t(lo) - 0xDC00);
 }
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char a = s[i];
-        if (a >= 'a' && a <= 'z')
-            a = char(a - 32);
-        if (a != prefix[i])
-            return false;
-    }
-    return true;
-}
-
+// Where upperNeedle stands in s, ignoring the case of ASCII letters.
 std::size_t findNoCase(std::string_view s, std::string_view upperNeedle) {
-    for (std::size_t i = 0; i + upperNeedle.size() <= s.size(); ++i)
-        if (startsWithNoCase(s.substr(i), upperNeedle))
-            return i;
-    return std::string_view::npos;
+    const auto at =
+        std::search(s.begin(), s.end(), upperNeedle.begin(), upperNeedle.end(),
+                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? char(a - 32) : a) == b; });
+    return at == s.end() ? std::string_view::npos : std::size_t(at - s.begin());
 }
 
 // Output sinks. The writer hands them only what the output encoding can
@@ -1073,45 +1063,6 @@ const TXmlDocumentSettings& settingsOf(const TXmlNode& node, TXmlDocumentPtr& ke
     throw EXmlCreateFileError(path);
 }
 
-// Symbolic links followed to the file a path names: a loop of links must
-// not hold a save (the system's own bound is 40 as well).
-constexpr int kMaxLinkHops = 40;
-
-// The file a path finally names, following symbolic links (a dangling link
-// names the file to be created).
-std::string resolveLinks(const std::string& path) {
-    std::string p = path;
-    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return p;
-        char buf[PATH_MAX];
-        ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
-        if (n < 0)
-            return p;
-        std::string target(buf, std::size_t(n));
-        if (target.empty() || target[0] != '/') {
-            std::size_t slash = p.rfind('/');
-            target = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + target;
-        }
-        p = target;
-    }
-    return p;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-
 } // namespace
 
 std::u16string xmlText(const TXmlNode& node) {
@@ -1221,89 +1172,43 @@ void writeXmlBytes(const TXmlDocument& document,
 
 namespace {
 
-// Replaces the file at path (see writeFileWhole): fill writes the new content
-// to a temporary file (false on a write error); wholeBytes gives all of it at
-// once for a target that has to be overwritten in place, so that nothing is
-// truncated before the content is ready.
-void replaceFile(const std::string& path, const std::function<bool(int fd)>& fill,
-                 const std::function<std::string()>& wholeBytes) {
-    std::string target = resolveLinks(path);
-    struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (exists &&
-        (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
-        cannotCreate(path);
-    std::size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.empty())
-        cannotCreate(path);
-    std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0 && exists) {
-        // A folder that takes no new files but holds a writable target (a
-        // published feed set up by an administrator): overwrite in place.
-        const std::string bytes = wholeBytes();
-        int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        bool ok = out >= 0 && writeAll(out, bytes) && fsync(out) == 0;
-        if (out >= 0)
-            ok = ::close(out) == 0 && ok;
-        if (!ok)
-            cannotCreate(path);
-        return;
-    }
-    if (fd < 0)
-        cannotCreate(path);
-    mode_t mode;
-    if (exists)
-        mode = st.st_mode & 07777;
-    else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok;
-    try {
-        ok = fchmod(fd, mode) == 0 && fill(fd) && fsync(fd) == 0;
-    } catch (...) {
-        // Nothing of a write that could not be finished is left behind.
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
-    }
-    if (exists && ok)
-        (void)!fchown(fd, st.st_uid, st.st_gid);
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        cannotCreate(path);
-    }
+// The store's message lines, as lines of the engine's error list.
+void appendMessages(const std::vector<std::string>& messages, TXmlErrorList* errors) {
+    if (errors)
+        for (const std::string& message : messages)
+            errors->push_back(utf8ToUtf16(message));
 }
 
 } // namespace
 
-void writeFileWhole(const std::string& path, std::string_view bytes) {
-    replaceFile(
-        path, [bytes](int fd) { return writeAll(fd, bytes); },
-        [bytes] { return std::string(bytes); });
+bool putFileByFtp(const std::string& hostAndPath, const std::string& user,
+                  const std::string& password, TXmlErrorList* errorList,
+                  const std::string& localFile, const TFtpOptions& options) {
+    const TFtpStoreResult r = storeByFtp(hostAndPath, user, password, localFile, options);
+    appendMessages(r.messages, errorList);
+    return r.stored;
 }
 
 bool saveToSource(const TXmlDocument& document, const std::string& destination,
                   const std::string& userName, const std::string& password, TXmlErrorList* errors) {
-    if (findNoCase(destination, "FTP://") != std::string::npos)
-        return putBytesByFtp(xmlBytes(document), destination.substr(6), userName, password, errors);
-    std::string path = destination;
-    if (startsWithNoCase(path, "FILE://"))
-        path.erase(0, 7);
+    if (findNoCase(destination, "FTP://") != std::string::npos) {
+        const TFtpStoreResult r =
+            storeBytesByFtp(xmlBytes(document), destination.substr(6), userName, password);
+        appendMessages(r.messages, errors);
+        return r.stored;
+    }
+    const std::string path = localPath(destination);
     // Written as it is made: a large feed never has its whole text in memory.
-    replaceFile(
+    const bool written = replaceFileWhole(
         path,
-        [&document](int fd) {
+        [&document](const TFileWrite& write) {
             bool ok = true;
             writeXmlBytes(document,
-                          [fd, &ok](std::string_view piece) { ok = ok && writeAll(fd, piece); });
+                          [&write, &ok](std::string_view piece) { ok = ok && write(piece); });
             return ok;
         },
         [&document] { return xmlBytes(document); });
+    if (!written)
+        cannotCreate(path);
     return true;
 }

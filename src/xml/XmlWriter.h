@@ -16,6 +16,8 @@
 
 #include "xml/XmlDom.h"
 
+#include "remote/Remote.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,18 +45,20 @@ std::string xmlBytes(const TXmlDocument& document);
 // The bytes of xmlBytes handed to sink piece by piece as they are made (in
 // order; pieces of about 256 KB), so that a large document never has its
 // whole text in memory at once. The sink must not throw.
-void writeXmlBytes(const TXmlDocument& document,
-                   const std::function<void(std::string_view)>& sink);
-// Replaces the file at path with bytes, whole or not at all: a temporary file
-// beside the target is renamed over it, keeping the target's permissions and
-// following a symbolic link to the file it names. Throws EXmlCreateFileError
-// (naming path) when the target or its directory cannot be written; the old
-// content then stays.
-void writeFileWhole(const std::string& path, std::string_view bytes);
+void writeXmlBytes(const TXmlDocument& document, const std::function<void(std::string_view)>& sink);
 
-// saveToSource of TXmlObjModel: a local path or "file://" name is written
-// with writeFileWhole and gives true. A destination holding "ftp://" gives the
-// result of putBytesByFtp (XmlFtp.h) for what follows its first six
-// characters, whose messages go to errors (when given).
+// Stores localFile on an FTP server with storeByFtp (remote/Remote.h): true
+// when stored. The store's messages are appended to errorList (when one is
+// given).
+bool putFileByFtp(const std::string& hostAndPath, const std::string& user,
+                  const std::string& password, TXmlErrorList* errorList,
+                  const std::string& localFile, const TFtpOptions& options = {});
+
+// saveToSource of TXmlObjModel: a local path or "file://" name is replaced
+// whole (replaceFileWhole, remote/Remote.h) and gives true; a target that
+// cannot be written throws EXmlCreateFileError (naming the path) and keeps its
+// old content. A destination holding "ftp://" gives the result of
+// storeBytesByFtp for what follows its first six characters, whose messages
+// go to errors (when given).
 bool saveToSource(const TXmlDocument& document, const std::string& destination,
                   const std::string& userName, const std::string& password, TXmlErrorList* errors);

@@ -3,8 +3,8 @@
 
 #include "xml/FtpTestServer.h"
 #include "publish/PublishTarget.h"
-#include "xml/XmlFtp.h"
 #include "xml/XmlSource.h"
+#include "xml/XmlWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,8 @@
 // The FTP store against the Debian FTP server on 127.0.0.1, well-behaved and
 // misbehaving.
 
+#include "remote/Remote.h"
 #include "xml/FtpTestServer.h"
-#include "xml/XmlDom.h"
-#include "xml/XmlFtp.h"
-#include "xml/XmlSource.h"
-#include "xml/XmlWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +18,20 @@ using namespace std::string_literals;
 
 namespace {
 
-Lines asLines(const TXmlErrorList& errors) {
-    Lines out;
-    for (const auto& e : errors)
-        out.push_back(utf16ToUtf8(e));
-    return out;
+// The store's message lines (UTF-8 text already), as the cases compare them.
+const Lines& asLines(const Lines& messages) {
+    return messages;
+}
+
+// The store as the engine's putFileByFtp reports it: true when stored, its
+// message lines appended to errorList (when given).
+bool putFileByFtp(const std::string& hostAndPath, const std::string& user,
+                  const std::string& password, Lines* errorList, const std::string& localFile,
+                  const TFtpOptions& options = {}) {
+    const TFtpStoreResult r = storeByFtp(hostAndPath, user, password, localFile, options);
+    if (errorList)
+        errorList->insert(errorList->end(), r.messages.begin(), r.messages.end());
+    return r.stored;
 }
 
 // Every byte value, line breaks of all kinds, and more than one buffer's worth.
@@ -40,7 +46,7 @@ std::string binaryBytes(std::size_t size) {
     return bytes;
 }
 
-class FtpStore : public ::testing::Test {
+class FtpStoreTest : public ::testing::Test {
 protected:
     FtpTestServer server;
     fs::path local;
@@ -57,8 +63,8 @@ protected:
 
     bool put(const std::string& path, Lines& errors, const std::string& password = "",
              long limit = FtpNoProgressLimitSeconds) {
-        TXmlErrorList list;
-        TXmlFtpOptions options;
+        Lines list;
+        TFtpOptions options;
         options.noProgressLimitSeconds = limit;
         bool ok = putFileByFtp(server.host() + path, server.user,
                                password.empty() ? server.password : password, &list, local.string(),
@@ -68,7 +74,7 @@ protected:
     }
 };
 
-TEST_F(FtpStore, StoresTheBytesOfTheFileWhereTheLocationSays) {
+TEST_F(FtpStoreTest, StoresTheBytesOfTheFileWhereTheLocationSays) {
     struct Case {
         const char* path;
         const char* stored;
@@ -98,7 +104,7 @@ TEST_F(FtpStore, StoresTheBytesOfTheFileWhereTheLocationSays) {
     }
 }
 
-TEST_F(FtpStore, StoresANewFileAndReplacesItAgain) {
+TEST_F(FtpStoreTest, StoresANewFileAndReplacesItAgain) {
     startServer();
     fs::create_directories(server.root() / "feeds");
     for (const std::string& bytes : {"first"s, "second, longer than the first"s, ""s}) {
@@ -111,7 +117,7 @@ TEST_F(FtpStore, StoresANewFileAndReplacesItAgain) {
     }
 }
 
-TEST_F(FtpStore, ReportsWhatKeptTheFileFromTheServer) {
+TEST_F(FtpStoreTest, ReportsWhatKeptTheFileFromTheServer) {
     struct Case {
         const char* path;
         std::string password;
@@ -152,7 +158,7 @@ TEST_F(FtpStore, ReportsWhatKeptTheFileFromTheServer) {
 
 // The file never goes to the login directory instead: a reader would not find
 // it there, and the publisher would report a publication nobody sees.
-TEST_F(FtpStore, AMissingDirectoryIsAFailureNamingIt) {
+TEST_F(FtpStoreTest, AMissingDirectoryIsAFailureNamingIt) {
     startServer();
     fs::create_directories(server.root() / "feeds");
     server.write("news.xml", "in the login directory");
@@ -174,7 +180,7 @@ TEST_F(FtpStore, AMissingDirectoryIsAFailureNamingIt) {
 }
 
 // Each failure names its cause, not only the step it stopped in.
-TEST_F(FtpStore, TheDetailOfAFailureSaysWhatWentWrong) {
+TEST_F(FtpStoreTest, TheDetailOfAFailureSaysWhatWentWrong) {
     startServer();
     fs::create_directories(server.root() / "feeds");
     setLocal("new");
@@ -204,16 +210,16 @@ TEST_F(FtpStore, TheDetailOfAFailureSaysWhatWentWrong) {
     }
 }
 
-TEST_F(FtpStore, ReportsAServerThatIsNotThere) {
+TEST_F(FtpStoreTest, ReportsAServerThatIsNotThere) {
     setLocal("new");
-    TXmlErrorList errors;
+    Lines errors;
     std::string host = "127.0.0.1:" + std::to_string(ftptest::freePort());
     EXPECT_FALSE(putFileByFtp(host + "/news.xml", "quillo", "secret", &errors, local.string()));
     EXPECT_EQ(asLines(errors), Lines{"Unable to make Internet connection"});
     EXPECT_FALSE(putFileByFtp("/news.xml", "quillo", "secret", nullptr, local.string()));
 }
 
-TEST_F(FtpStore, AnUploadCutOffHalfWayLeavesThePublishedFileAsItWas) {
+TEST_F(FtpStoreTest, AnUploadCutOffHalfWayLeavesThePublishedFileAsItWas) {
     startServer("cut", 64 * 1024);
     fs::create_directories(server.root() / "feeds");
     server.write("feeds/news.xml", "old");
@@ -225,7 +231,7 @@ TEST_F(FtpStore, AnUploadCutOffHalfWayLeavesThePublishedFileAsItWas) {
     EXPECT_EQ(server.names("feeds"), Lines{"news.xml"}) << "the partial upload was not removed";
 }
 
-TEST_F(FtpStore, AServerThatRefusesTheRenameGetsTheFileUnderItsName) {
+TEST_F(FtpStoreTest, AServerThatRefusesTheRenameGetsTheFileUnderItsName) {
     startServer("norename");
     fs::create_directories(server.root() / "feeds");
     server.write("feeds/news.xml", "old");
@@ -238,7 +244,7 @@ TEST_F(FtpStore, AServerThatRefusesTheRenameGetsTheFileUnderItsName) {
     EXPECT_EQ(server.names("feeds"), Lines{"news.xml"});
 }
 
-TEST_F(FtpStore, AServerThatStopsAnsweringEndsTheStoreAfterTheLimit) {
+TEST_F(FtpStoreTest, AServerThatStopsAnsweringEndsTheStoreAfterTheLimit) {
     struct Case {
         const char* mode; // "" for a listener that never greets
         std::size_t size;
@@ -265,8 +271,8 @@ TEST_F(FtpStore, AServerThatStopsAnsweringEndsTheStoreAfterTheLimit) {
             host = "127.0.0.1:" + std::to_string(port);
         }
         setLocal(binaryBytes(c.size));
-        TXmlErrorList errors;
-        TXmlFtpOptions options;
+        Lines errors;
+        TFtpOptions options;
         options.noProgressLimitSeconds = 1;
         auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(putFileByFtp(host + "/feeds/news.xml", stalled.user, stalled.password, &errors,
@@ -285,38 +291,6 @@ TEST_F(FtpStore, AServerThatStopsAnsweringEndsTheStoreAfterTheLimit) {
         if (listener >= 0)
             ::close(listener);
     }
-}
-
-// The writer's "ftp://" destination goes through the same store.
-TEST_F(FtpStore, SavingAnFtpDestinationStoresTheDocumentsBytes) {
-    startServer();
-    fs::create_directories(server.root() / "feeds");
-    TXmlObjModel model;
-    const std::string feed = "<rss version=\"2.0\"><channel/></rss>";
-    ASSERT_TRUE(model.loadFromMemory(feed.data(), feed.size()));
-    model.setUserName(server.user);
-    model.setPassword(server.password);
-
-    // The temporary copy of the text goes away afterwards.
-    fs::path temp = server.root().parent_path() / (server.root().filename().string() + ".tmp");
-    fs::create_directories(temp);
-    const char* oldTmp = std::getenv("TMPDIR");
-    std::string saved = oldTmp ? oldTmp : "";
-    ::setenv("TMPDIR", temp.c_str(), 1);
-    bool ok = model.saveToSource("FTP://" + server.host() + "/feeds/rss.xml");
-    if (oldTmp)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(asLines(model.errorList()), Lines{});
-    EXPECT_EQ(server.read("feeds/rss.xml"), xmlBytes(*model.document()));
-    EXPECT_TRUE(fs::is_empty(temp));
-    fs::remove_all(temp);
-
-    model.setPassword("wrong");
-    EXPECT_FALSE(model.saveToSource("ftp://" + server.host() + "/feeds/rss.xml"));
-    EXPECT_EQ(asLines(model.errorList()), Lines{"Unable to make Internet connection"});
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "xml/XmlCurl.h"
+#include "remote/Curl.h"
 
 #include <dlfcn.h>
 #include <mutex>
 
-namespace xmlcurl {
+namespace curlapi {
 
 namespace {
 
@@ -39,7 +39,8 @@ bool loadOnce() {
     // The library a program linked against libcurl already has is found
     // first; otherwise the names the distributions give it.
     void* lib = nullptr;
-    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4", "libcurl.so"}) {
+    for (const char* name :
+         {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4", "libcurl.so"}) {
         lib = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
         if (lib)
             break;
@@ -77,4 +78,4 @@ const Api& api() {
     return functions;
 }
 
-} // namespace xmlcurl
+} // namespace curlapi

@@ -1,13 +1,19 @@
-#include "xml/XmlStoreParts.h"
-
-#include "xml/XmlCurl.h"
+#include "remote/StoreParts.h"
 
 #include <cctype>
-#include <cerrno>
 #include <random>
 #include <unistd.h>
 
-namespace xmlstore {
+namespace remote {
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
+            return false;
+    return true;
+}
 
 bool hasControlCharacter(const std::string& s) {
     for (unsigned char c : s)
@@ -115,44 +121,4 @@ FileDescriptor::~FileDescriptor() {
         ::close(fd_);
 }
 
-void watchTransfer(CURL* handle, Transfer& transfer, curl_debug_callback follow,
-                   void* conversation) {
-    const xmlcurl::Api& curl = xmlcurl::api();
-    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, transfer.limit);
-    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, transfer.limit);
-    curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, watchTransferProgress);
-    curl.easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl.easy_setopt(handle, CURLOPT_VERBOSE, 1L);
-    curl.easy_setopt(handle, CURLOPT_DEBUGFUNCTION, follow);
-    curl.easy_setopt(handle, CURLOPT_DEBUGDATA, conversation);
-}
-
-int watchTransferProgress(void* transfer, curl_off_t, curl_off_t downloaded, curl_off_t,
-                          curl_off_t uploaded) {
-    auto* t = static_cast<Transfer*>(transfer);
-    const auto now = Transfer::Clock::now();
-    if (downloaded != t->lastDown || uploaded != t->lastUp) {
-        t->lastDown = downloaded;
-        t->lastUp = uploaded;
-        t->lastProgress = now;
-        return 0;
-    }
-    return now - t->lastProgress >= std::chrono::seconds(t->limit) ? 1 : 0;
-}
-
-std::size_t readTransferBlock(char* buffer, std::size_t size, std::size_t count, void* transfer) {
-    auto* t = static_cast<Transfer*>(transfer);
-    ssize_t n;
-    do
-        n = ::read(t->fd, buffer, size * count);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        t->readFailed = true;
-        return CURL_READFUNC_ABORT;
-    }
-    return static_cast<std::size_t>(n);
-}
-
-} // namespace xmlstore
+} // namespace remote

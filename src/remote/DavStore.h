@@ -11,7 +11,7 @@
 // and SSL_CERT_FILE), the no-progress limit and the messages of the other
 // stores. A location that is no such address is refused without a connection.
 
-#include "xml/XmlSecureStore.h"
+#include "remote/SecureStore.h"
 
 #include <string>
 #include <string_view>

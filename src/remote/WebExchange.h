@@ -8,7 +8,7 @@
 // the stores verify theirs (the system's store and SSL_CERT_FILE). An
 // exchange gives up once nothing has moved for the no-progress limit.
 
-#include "xml/XmlFtp.h"
+#include "remote/Remote.h"
 
 #include <cstddef>
 #include <string>

@@ -1,23 +1,22 @@
-#include "xml/XmlFtp.h"
+// storeByFtp and storeBytesByFtp (remote/Remote.h).
 
-#include "xml/XmlCurl.h"
-#include "xml/XmlMessages.h"
+#include "remote/Curl.h"
+#include "remote/Remote.h"
+#include "remote/RemoteMessages.h"
+#include "remote/StoreParts.h"
+#include "remote/Transfer.h"
 
-#include "xml/XmlSource.h"
-#include "xml/XmlStoreParts.h"
-
-#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <filesystem>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+using namespace remotemsg;
+
 namespace {
 
-using namespace xmlstore;
+using namespace remote;
 using Clock = std::chrono::steady_clock;
 
 // The steps of a store, in the order the server sees them; a failure is
@@ -75,11 +74,11 @@ struct Outcome {
 class FtpSession {
 public:
     FtpSession(std::string host, std::string user, std::string password, long limit)
-        : handle_(xmlcurl::api().easy_init()), host_(std::move(host)), user_(std::move(user)),
+        : handle_(curlapi::api().easy_init()), host_(std::move(host)), user_(std::move(user)),
           password_(std::move(password)), limit_(limit) {}
     ~FtpSession() {
         if (handle_)
-            xmlcurl::api().easy_cleanup(handle_);
+            curlapi::api().easy_cleanup(handle_);
     }
     FtpSession(const FtpSession&) = delete;
     FtpSession& operator=(const FtpSession&) = delete;
@@ -99,10 +98,11 @@ public:
         c.cwdStep = cwdStep;
         c.workStep = Step::Store;
         prepare(url(dir, name), c);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_READFUNCTION, readTransferBlock);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_READDATA, static_cast<Transfer*>(&c));
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        curlapi::api().easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
+        curlapi::api().easy_setopt(handle_, CURLOPT_READFUNCTION, readTransferBlock);
+        curlapi::api().easy_setopt(handle_, CURLOPT_READDATA, static_cast<Transfer*>(&c));
+        curlapi::api().easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE,
+                                   static_cast<curl_off_t>(st.st_size));
         return run(c, commands);
     }
 
@@ -113,10 +113,10 @@ public:
         c.cwdStep = Step::Directory;
         c.workStep = Step::Store;
         prepare(url(dir, name), c);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+        curlapi::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
         curl_off_t length = -1;
         if (!run(c, {}).ok() ||
-            xmlcurl::api().easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) !=
+            curlapi::api().easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) !=
                 CURLE_OK)
             return -1;
         return length;
@@ -128,7 +128,7 @@ public:
         c.cwdStep = Step::Remove;
         c.workStep = Step::Remove;
         prepare(url(dir, ""), c);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+        curlapi::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
         run(c, {"DELE " + name});
     }
 
@@ -141,31 +141,31 @@ private:
     void prepare(const std::string& url, Conversation& c) {
         c.limit = limit_;
         c.lastProgress = Clock::now();
-        xmlcurl::api().easy_reset(handle_);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_URL, url.c_str());
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "ftp");
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_USERAGENT, "Quillo XML");
+        curlapi::api().easy_reset(handle_);
+        curlapi::api().easy_setopt(handle_, CURLOPT_URL, url.c_str());
+        curlapi::api().easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "ftp");
+        curlapi::api().easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+        curlapi::api().easy_setopt(handle_, CURLOPT_USERAGENT, "Quillo XML");
         if (!user_.empty()) {
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_USERNAME, user_.c_str());
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_PASSWORD, password_.c_str());
+            curlapi::api().easy_setopt(handle_, CURLOPT_USERNAME, user_.c_str());
+            curlapi::api().easy_setopt(handle_, CURLOPT_PASSWORD, password_.c_str());
         }
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD,
-                         static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_TRANSFERTEXT, 0L);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit_);
+        curlapi::api().easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD,
+                                   static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        curlapi::api().easy_setopt(handle_, CURLOPT_TRANSFERTEXT, 0L);
+        curlapi::api().easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit_);
         watchTransfer(handle_, c, onConversation, &c);
     }
 
     Outcome run(Conversation& c, const std::vector<std::string>& commands) {
         curl_slist* after = nullptr;
         for (const auto& command : commands)
-            after = xmlcurl::api().slist_append(after, command.c_str());
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_POSTQUOTE, after);
-        CURLcode rc = xmlcurl::api().easy_perform(handle_);
+            after = curlapi::api().slist_append(after, command.c_str());
+        curlapi::api().easy_setopt(handle_, CURLOPT_POSTQUOTE, after);
+        CURLcode rc = curlapi::api().easy_perform(handle_);
         // The list must outlive every use of the handle that could send it.
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
-        xmlcurl::api().slist_free_all(after);
+        curlapi::api().easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
+        curlapi::api().slist_free_all(after);
         if (c.readFailed)
             return {CURLE_READ_ERROR, Step::Store};
         return {rc, c.step};
@@ -200,21 +200,18 @@ struct Failure {
     }
 
     std::string detail(TStoreFailure failure, const Outcome& o) const {
-        using xmlmsg::fill;
         const std::string seconds = std::to_string(limit);
         switch (failure) {
         case TStoreFailure::Connection:
-            return stoppedAnswering(o.code)
-                       ? fill<std::string>(xmlmsg::kStoreNoAnswer, server, seconds)
-                       : fill<std::string>(xmlmsg::kStoreNoConnection, server);
+            return stoppedAnswering(o.code) ? fill(kStoreNoAnswer, {server, seconds})
+                                            : fill(kStoreNoConnection, {server});
         case TStoreFailure::Login:
-            return fill<std::string>(xmlmsg::kStoreLogin, server);
+            return fill(kStoreLogin, {server});
         case TStoreFailure::Directory:
-            return fill<std::string>(xmlmsg::kStoreDirectory, dir, server);
+            return fill(kStoreDirectory, {dir, server});
         default:
-            return stoppedAnswering(o.code)
-                       ? fill<std::string>(xmlmsg::kStoreStalled, server, seconds)
-                       : fill<std::string>(xmlmsg::kStoreUpload, server);
+            return stoppedAnswering(o.code) ? fill(kStoreStalled, {server, seconds})
+                                            : fill(kStoreUpload, {server});
         }
     }
 };
@@ -223,24 +220,21 @@ struct Failure {
 
 TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& user,
                            const std::string& password, const std::string& localFile,
-                           const TXmlFtpOptions& options) {
-    using xmlmsg::fill;
+                           const TFtpOptions& options) {
     TFtpStoreResult result;
     auto fail = [&result](TStoreFailure failure, std::string detail, std::string_view message) {
         result.failure = failure;
         result.detail = std::move(detail);
-        result.messages.push_back(utf8ToUtf16(std::string(message)));
+        result.messages.emplace_back(message);
         return result;
     };
-    const std::string cannotStore = fill<std::string>(xmlmsg::kFtpSaveFailed, hostAndPath);
-    if (!curlReady())
-        return fail(TStoreFailure::Connection, std::string(xmlmsg::kNoInternetLibrary),
-                    xmlmsg::kNoInternetLibrary);
+    const std::string cannotStore = fill(kFtpSaveFailed, {hostAndPath});
+    if (!curlapi::load())
+        return fail(TStoreFailure::Connection, std::string(kNoInternetLibrary), kNoInternetLibrary);
     const std::size_t slash = hostAndPath.find('/');
     if (slash == std::string::npos)
-        return fail(TStoreFailure::Location,
-                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
-                    xmlmsg::kInvalidFtpLocation);
+        return fail(TStoreFailure::Location, fill(kStoreBadLocation, {hostAndPath}),
+                    kInvalidFtpLocation);
     const std::string host = hostAndPath.substr(0, slash);
     const std::string rest = hostAndPath.substr(slash + 1);
     const std::size_t last = rest.rfind('/');
@@ -250,27 +244,21 @@ TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& us
     const long limit = options.noProgressLimitSeconds > 0 ? options.noProgressLimitSeconds : 1;
     FtpSession session(host, user, password, limit);
     if (!session)
-        return fail(TStoreFailure::Connection, std::string(xmlmsg::kNoInternet),
-                    xmlmsg::kNoInternet);
+        return fail(TStoreFailure::Connection, std::string(kNoInternet), kNoInternet);
     if (!plausibleHost(host))
-        return fail(TStoreFailure::Location,
-                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath),
-                    xmlmsg::kNoConnection);
+        return fail(TStoreFailure::Location, fill(kStoreBadLocation, {hostAndPath}), kNoConnection);
     if (hasControlCharacter(user) || hasControlCharacter(password))
-        return fail(TStoreFailure::Login, fill<std::string>(xmlmsg::kStoreLogin, host),
-                    xmlmsg::kNoConnection);
+        return fail(TStoreFailure::Login, fill(kStoreLogin, {host}), kNoConnection);
     // A name that cannot be sent as one FTP command argument is not sent at all.
     if (name.empty() || hasControlCharacter(name))
-        return fail(TStoreFailure::Location,
-                    fill<std::string>(xmlmsg::kStoreBadLocation, hostAndPath), cannotStore);
+        return fail(TStoreFailure::Location, fill(kStoreBadLocation, {hostAndPath}), cannotStore);
     if (hasControlCharacter(dir))
-        return fail(TStoreFailure::Directory, fill<std::string>(xmlmsg::kStoreDirectory, dir, host),
-                    xmlmsg::kInvalidFtpDirectory);
+        return fail(TStoreFailure::Directory, fill(kStoreDirectory, {dir, host}),
+                    kInvalidFtpDirectory);
     FileDescriptor file(::open(localFile.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return fail(TStoreFailure::Upload, fill<std::string>(xmlmsg::kStoreUpload, host),
-                    cannotStore);
+        return fail(TStoreFailure::Upload, fill(kStoreUpload, {host}), cannotStore);
 
     const std::string temporary = temporaryNameFor(name);
     const std::vector<std::string> renameOver = {"RNFR " + temporary, "RNTO " + name};
@@ -278,9 +266,8 @@ TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& us
     auto failed = [&](const Outcome& o) {
         const TStoreFailure kind = failure.kind(o);
         const std::string_view message =
-            kind == TStoreFailure::Connection || kind == TStoreFailure::Login
-                ? xmlmsg::kNoConnection
-            : kind == TStoreFailure::Directory ? xmlmsg::kInvalidFtpDirectory
+            kind == TStoreFailure::Connection || kind == TStoreFailure::Login ? kNoConnection
+            : kind == TStoreFailure::Directory                                ? kInvalidFtpDirectory
                                                : std::string_view(cannotStore);
         return fail(kind, failure.detail(kind, o), message);
     };
@@ -307,9 +294,9 @@ TFtpStoreResult storeByFtp(const std::string& hostAndPath, const std::string& us
 }
 
 long long ftpFileSize(const std::string& hostAndPath, const std::string& user,
-                      const std::string& password, const TXmlFtpOptions& options) {
+                      const std::string& password, const TFtpOptions& options) {
     const std::size_t slash = hostAndPath.find('/');
-    if (slash == std::string::npos || !curlReady())
+    if (slash == std::string::npos || !curlapi::load())
         return -1;
     const std::string host = hostAndPath.substr(0, slash);
     const std::string rest = hostAndPath.substr(slash + 1);
@@ -324,43 +311,20 @@ long long ftpFileSize(const std::string& hostAndPath, const std::string& user,
     return session ? session.size(dir, name) : -1;
 }
 
-bool putFileByFtp(const std::string& hostAndPath, const std::string& user,
-                  const std::string& password, TXmlErrorList* errorList,
-                  const std::string& localFile, const TXmlFtpOptions& options) {
-    TFtpStoreResult r = storeByFtp(hostAndPath, user, password, localFile, options);
-    if (errorList)
-        errorList->insert(errorList->end(), r.messages.begin(), r.messages.end());
-    return r.stored;
-}
-
-bool putBytesByFtp(std::string_view bytes, const std::string& hostAndPath, const std::string& user,
-                   const std::string& password, TXmlErrorList* errorList,
-                   const TXmlFtpOptions& options) {
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec)
-        dir = "/tmp";
-    std::string path = (dir / "QuilloXMLXXXXXX").string();
-    int fd = ::mkstemp(path.data());
-    bool written = fd >= 0;
-    std::size_t done = 0;
-    while (written && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        if (written)
-            done += static_cast<std::size_t>(n);
-    }
+TFtpStoreResult storeBytesByFtp(std::string_view bytes, const std::string& hostAndPath,
+                                const std::string& user, const std::string& password,
+                                const TFtpOptions& options) {
+    int fd = -1;
+    const std::string path = makeTemporaryFile(fd);
+    bool written = fd >= 0 && writeAll(fd, bytes);
     if (fd >= 0 && ::close(fd) != 0)
         written = false;
-    bool stored = false;
+    TFtpStoreResult result;
     if (written)
-        stored = putFileByFtp(hostAndPath, user, password, errorList, path, options);
-    else if (errorList)
-        errorList->push_back(
-            utf8ToUtf16(xmlmsg::fill<std::string>(xmlmsg::kFtpSaveFailed, hostAndPath)));
+        result = storeByFtp(hostAndPath, user, password, path, options);
+    else
+        result.messages.push_back(fill(kFtpSaveFailed, {hostAndPath}));
     if (fd >= 0)
         ::unlink(path.c_str());
-    return stored;
+    return result;
 }

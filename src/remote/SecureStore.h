@@ -1,6 +1,7 @@
 #pragma once
 // Storing a file on a server by the scheme its location begins with: SFTP
-// (over SSH), FTPS (FTP with TLS) or plain FTP (putFileByFtp, unchanged).
+// (over SSH), FTPS (FTP with TLS), WebDAV (remote/DavStore.h) or plain FTP
+// (storeByFtp, unchanged).
 //
 // Blocking: a call returns when the server has the file or the store has
 // failed; it never throws. Trust is checked, never assumed: an FTPS server's
@@ -22,7 +23,7 @@
 // whose server is no plausible host name, is refused without a connection,
 // so that a login never goes in clear text to a server it was not meant for.
 
-#include "xml/XmlFtp.h"
+#include "remote/Remote.h"
 
 #include <functional>
 #include <string>
@@ -68,7 +69,7 @@ struct TStoreResult {
 //                                        the login and the data, port 21
 //                                        unless given; port 990 is implicit TLS;
 //   [ftp://]server[:port]/directory/name storeByFtp, exactly.
-//   dav[s]://server[:port]/directory/name storeByDav (xml/XmlDavStore.h).
+//   dav[s]://server[:port]/directory/name storeByDav (remote/DavStore.h).
 // The directory is relative to the login directory; one that begins with "/"
 // (a location such as "sftp://server//var/www") is absolute. For SFTP an empty
 // password means key authentication: the SSH agent, else the first of
@@ -84,8 +85,3 @@ TStoreResult storeFile(const std::string& remotePath, const std::string& user,
 // known (nobody is asked), no answer within the limit. Never throws.
 long long remoteFileSize(const std::string& remotePath, const std::string& user,
                          const std::string& password, const TStoreOptions& options = {});
-
-// The fingerprint OpenSSH shows for a public key blob (the bytes the base64
-// text of a known_hosts line holds): "SHA256:" and the base64 of its SHA-256
-// digest, without padding.
-std::string hostKeyFingerprint(std::string_view keyBlob);

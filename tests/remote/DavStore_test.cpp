@@ -3,8 +3,8 @@
 // collection, a server that stalls, and locations refused before any
 // connection.
 
+#include "remote/DavStore.h"
 #include "xml/DavTestServer.h"
-#include "xml/XmlDavStore.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::string feedBytes() {
     return bytes;
 }
 
-class XmlDavStoreTest : public testing::Test {
+class DavStoreTest : public testing::Test {
 protected:
     davtest::DavTestServer server;
     fs::path local;
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(XmlDavStoreTest, ANewFileAndAReplacedOneArriveWholeByPutAndMove) {
+TEST_F(DavStoreTest, ANewFileAndAReplacedOneArriveWholeByPutAndMove) {
     for (const char* before : {"", "the feed as published before"}) {
         SCOPED_TRACE(before);
         if (*before)
@@ -66,7 +66,7 @@ TEST_F(XmlDavStoreTest, ANewFileAndAReplacedOneArriveWholeByPutAndMove) {
     EXPECT_EQ(log.find("PUT /feeds/news.xml "), std::string::npos) << log;
 }
 
-TEST_F(XmlDavStoreTest, FailuresSayWhatFailedAndLeaveThePublishedFileAsItWas) {
+TEST_F(DavStoreTest, FailuresSayWhatFailedAndLeaveThePublishedFileAsItWas) {
     const std::string server_ = server.host();
     const struct {
         const char* what;
@@ -93,7 +93,7 @@ TEST_F(XmlDavStoreTest, FailuresSayWhatFailedAndLeaveThePublishedFileAsItWas) {
     EXPECT_FALSE(fs::exists(server.root() / "nowhere"));
 }
 
-TEST(XmlDavStore, AStalledServerEndsTheStoreAfterTheNoProgressLimit) {
+TEST(DavStoreStallTest, AStalledServerEndsTheStoreAfterTheNoProgressLimit) {
     // Connections are taken but nothing is ever answered.
     int port = 0;
     const int silent = ftptest::listenOnLoopback(port);
@@ -112,7 +112,7 @@ TEST(XmlDavStore, AStalledServerEndsTheStoreAfterTheNoProgressLimit) {
     EXPECT_EQ(r.detail, "Upload to " + host + " stopped: no progress for 1 seconds");
 }
 
-TEST(XmlDavStore, LocationsThatAreNoWebDavAddressAreRefusedWithoutAConnection) {
+TEST(DavStoreLocationTest, LocationsThatAreNoWebDavAddressAreRefusedWithoutAConnection) {
     for (const char* location :
          {"dav://", "dav://127.0.0.1", "dav://127.0.0.1/feeds/", "dav://bad host/feeds/news.xml",
           "dav://127.0.0.1/feeds/..", "https://127.0.0.1/feeds/news.xml",

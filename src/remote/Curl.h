@@ -1,13 +1,13 @@
 #pragma once
-// Internal to the engine: libcurl, loaded on first use. A program that reads
+// Internal to remote/: libcurl, loaded on first use. A program that reads
 // and writes only local files never loads it (nor the TLS and other
 // libraries behind it), which keeps its start and its memory small.
 
 #include <curl/curl.h>
 
-namespace xmlcurl {
+namespace curlapi {
 
-// The libcurl functions the engine calls. Before a successful load() they
+// The libcurl functions the transfers call. Before a successful load() they
 // are stand-ins that fail.
 struct Api {
     CURL* (*easy_init)();
@@ -25,4 +25,4 @@ struct Api {
 bool load();
 const Api& api();
 
-} // namespace xmlcurl
+} // namespace curlapi

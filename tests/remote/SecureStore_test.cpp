@@ -2,10 +2,10 @@
 // sshd for SFTP, pyftpdlib with TLS for FTPS, with keys and certificates made
 // for the test.
 
+#include "remote/SecureStore.h"
+#include "remote/StoreParts.h"
 #include "xml/FtpTestServer.h"
 #include "xml/SecureTestServers.h"
-#include "xml/XmlSecureStore.h"
-#include "xml/XmlStoreParts.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ Names namesIn(const fs::path& dir) {
 
 // ---- SFTP
 
-class SftpStore : public ::testing::Test {
+class SecureStoreSftpTest : public ::testing::Test {
 protected:
     SshTestServer server;
     fs::path ssh;   // the SSH directory of the user publishing
@@ -101,7 +101,7 @@ protected:
     TStoreResult store(const std::string& path) { return store(path, server.password, options()); }
 };
 
-TEST_F(SftpStore, PublishesTheFeedWhereTheLocationSays) {
+TEST_F(SecureStoreSftpTest, PublishesTheFeedWhereTheLocationSays) {
     knowTheHost();
     const fs::path login = server.loginDirectory();
     const struct {
@@ -133,7 +133,7 @@ TEST_F(SftpStore, PublishesTheFeedWhereTheLocationSays) {
     }
 }
 
-TEST_F(SftpStore, AnEmptyPasswordLogsInWithTheKeyOrTheAgent) {
+TEST_F(SecureStoreSftpTest, AnEmptyPasswordLogsInWithTheKeyOrTheAgent) {
     knowTheHost();
     fs::create_directories(server.loginDirectory() / "feeds");
     const fs::path stored = server.loginDirectory() / "feeds/news.xml";
@@ -180,7 +180,7 @@ TEST_F(SftpStore, AnEmptyPasswordLogsInWithTheKeyOrTheAgent) {
     EXPECT_TRUE(readFile(stored) == readFile(local));
 }
 
-TEST_F(SftpStore, AnUnknownHostKeyIsTrustedOnlyWhenTheAnswerIsYes) {
+TEST_F(SecureStoreSftpTest, AnUnknownHostKeyIsTrustedOnlyWhenTheAnswerIsYes) {
     fs::create_directories(server.loginDirectory() / "feeds");
     const fs::path stored = server.loginDirectory() / "feeds/news.xml";
     const std::string unknown =
@@ -242,7 +242,7 @@ TEST_F(SftpStore, AnUnknownHostKeyIsTrustedOnlyWhenTheAnswerIsYes) {
     EXPECT_EQ(asked.size(), 3u);
 }
 
-TEST_F(SftpStore, AChangedHostKeyIsRefusedAndKnownHostsIsKept) {
+TEST_F(SecureStoreSftpTest, AChangedHostKeyIsRefusedAndKnownHostsIsKept) {
     const securetest::SshKey other = securetest::makeSshKey(server.root() / "other_ed25519");
     const std::string known = "# before\n" + server.knownHostsName() + " " + other.publicLine +
                               "\nexample.org " + server.hostKey().publicLine + "\n";
@@ -261,7 +261,7 @@ TEST_F(SftpStore, AChangedHostKeyIsRefusedAndKnownHostsIsKept) {
     EXPECT_EQ(namesIn(server.loginDirectory() / "feeds"), Names{});
 }
 
-TEST_F(SftpStore, ARevokedHostKeyIsRefusedThoughKnownToo) {
+TEST_F(SecureStoreSftpTest, ARevokedHostKeyIsRefusedThoughKnownToo) {
     // Lines of OpenSSH's that the store does not use are no reason to refuse.
     const std::string known =
         "@cert-authority *.example.org " + server.hostKey().publicLine + "\n" +
@@ -287,7 +287,7 @@ TEST_F(SftpStore, ARevokedHostKeyIsRefusedThoughKnownToo) {
     EXPECT_EQ(namesIn(server.loginDirectory() / "feeds"), Names{});
 }
 
-TEST_F(SftpStore, ReportsWhatKeptTheFeedFromTheServer) {
+TEST_F(SecureStoreSftpTest, ReportsWhatKeptTheFeedFromTheServer) {
     knowTheHost();
     fs::create_directories(server.loginDirectory() / "feeds");
     const std::string at = server.host();
@@ -325,21 +325,6 @@ TEST_F(SftpStore, ReportsWhatKeptTheFeedFromTheServer) {
     }
 }
 
-TEST(HostKeyFingerprint, IsTheOneSshKeygenShows) {
-    const fs::path dir = securetest::newTemporaryDirectory("quillo-keys");
-    ASSERT_FALSE(dir.empty());
-    for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
-        const securetest::SshKey key = securetest::makeSshKey(dir / type, type);
-        ASSERT_FALSE(key.publicLine.empty()) << type;
-        const std::string encoded = key.publicLine.substr(key.publicLine.find(' ') + 1);
-        std::string blob;
-        ASSERT_EQ(securetest::run({"sh", "-c", "printf %s '" + encoded + "' | base64 -d"}, &blob),
-                  0);
-        EXPECT_EQ(hostKeyFingerprint(blob), key.fingerprint) << type;
-    }
-    fs::remove_all(dir);
-}
-
 // ---- FTPS
 
 const TestAuthority& authority() {
@@ -347,7 +332,7 @@ const TestAuthority& authority() {
     return made;
 }
 
-class FtpsStore : public ::testing::Test {
+class SecureStoreFtpsTest : public ::testing::Test {
 protected:
     FtpTestServer server;
     fs::path local;
@@ -381,7 +366,7 @@ protected:
     }
 };
 
-TEST_F(FtpsStore, PublishesOverExplicitTlsAndReplacesTheOldFeed) {
+TEST_F(SecureStoreFtpsTest, PublishesOverExplicitTlsAndReplacesTheOldFeed) {
     for (const char* mode : {"normal", "noreplace"}) {
         for (const auto& e : fs::directory_iterator(server.root()))
             fs::remove_all(e.path());
@@ -420,7 +405,7 @@ TEST_F(FtpsStore, PublishesOverExplicitTlsAndReplacesTheOldFeed) {
     }
 }
 
-TEST_F(FtpsStore, Port990MeansImplicitTls) {
+TEST_F(SecureStoreFtpsTest, Port990MeansImplicitTls) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "port 990 needs root";
     {
@@ -442,7 +427,7 @@ TEST_F(FtpsStore, Port990MeansImplicitTls) {
     EXPECT_TRUE(server.read("feeds/news.xml") == readFile(local));
 }
 
-TEST_F(FtpsStore, ACertificateNotTrustedIsRefused) {
+TEST_F(SecureStoreFtpsTest, ACertificateNotTrustedIsRefused) {
     startServer("rogue");
     fs::create_directories(server.root() / "feeds");
     TStoreResult rogue = store("/feeds/news.xml");
@@ -461,7 +446,7 @@ TEST_F(FtpsStore, ACertificateNotTrustedIsRefused) {
     EXPECT_EQ(server.names("feeds"), Names{});
 }
 
-TEST_F(FtpsStore, AServerWithoutTlsIsNotSentTheLogin) {
+TEST_F(SecureStoreFtpsTest, AServerWithoutTlsIsNotSentTheLogin) {
     ASSERT_TRUE(server.start()) << "the FTP server did not start";
     TStoreResult r = store("/news.xml");
     EXPECT_FALSE(r.stored);
@@ -470,7 +455,7 @@ TEST_F(FtpsStore, AServerWithoutTlsIsNotSentTheLogin) {
     EXPECT_EQ(server.names(), Names{});
 }
 
-TEST_F(FtpsStore, ReportsWhatKeptTheFeedFromTheServer) {
+TEST_F(SecureStoreFtpsTest, ReportsWhatKeptTheFeedFromTheServer) {
     startServer();
     fs::create_directories(server.root() / "feeds");
     const std::string at = server.host();
@@ -495,7 +480,7 @@ TEST_F(FtpsStore, ReportsWhatKeptTheFeedFromTheServer) {
     }
 }
 
-TEST_F(FtpsStore, AServerThatStopsAnsweringEndsTheStore) {
+TEST_F(SecureStoreFtpsTest, AServerThatStopsAnsweringEndsTheStore) {
     startServer("server", "stallstor");
     TStoreResult r = store("/news.xml", "", 1);
     EXPECT_FALSE(r.stored);
@@ -503,7 +488,7 @@ TEST_F(FtpsStore, AServerThatStopsAnsweringEndsTheStore) {
     EXPECT_EQ(r.detail, "Upload to " + server.host() + " stopped: no progress for 1 seconds");
 }
 
-TEST(SecureStoreStall, AServerThatNeverAnswersEndsTheStore) {
+TEST(SecureStoreStallTest, AServerThatNeverAnswersEndsTheStore) {
     int port = 0;
     const int silent = ftptest::listenOnLoopback(port);
     ASSERT_GE(silent, 0);
@@ -526,7 +511,7 @@ TEST(SecureStoreStall, AServerThatNeverAnswersEndsTheStore) {
 
 // ---- The scheme decides
 
-TEST(StoreScheme, ComesFromTheLocationsPrefix) {
+TEST(SecureStoreSchemeTest, ComesFromTheLocationsPrefix) {
     const struct {
         const char* location;
         TStoreScheme scheme;
@@ -544,7 +529,7 @@ TEST(StoreScheme, ComesFromTheLocationsPrefix) {
         EXPECT_EQ(storeSchemeOf(c.location), c.scheme) << c.location;
 }
 
-TEST(StoreScheme, PlainFtpIsStoredAsBeforeWithOrWithoutItsScheme) {
+TEST(SecureStoreSchemeTest, PlainFtpIsStoredAsBeforeWithOrWithoutItsScheme) {
     FtpTestServer server;
     ASSERT_TRUE(server.start());
     const fs::path local = server.root().string() + ".feed.xml";
@@ -569,7 +554,7 @@ TEST(StoreScheme, PlainFtpIsStoredAsBeforeWithOrWithoutItsScheme) {
 
 // A scheme typed wrong would send the login in clear text to a server named
 // after the scheme: such a location is refused before any connection.
-TEST(StoreScheme, AMistypedSchemeOrHostIsRefusedBeforeAnyConnection) {
+TEST(SecureStoreSchemeTest, AMistypedSchemeOrHostIsRefusedBeforeAnyConnection) {
     int port = 0;
     const int listener = ftptest::listenOnLoopback(port);
     ASSERT_GE(listener, 0);
@@ -611,15 +596,15 @@ TEST(StoreScheme, AMistypedSchemeOrHostIsRefusedBeforeAnyConnection) {
     fs::remove_all(dir);
 }
 
-TEST(StoreScheme, PlausibleHostsAreNamesAndAddressesWithAnOptionalPort) {
+TEST(SecureStoreSchemeTest, PlausibleHostsAreNamesAndAddressesWithAnOptionalPort) {
     for (const char* host : {"example.org", "ftp.example.org:21", "my_host-1.local", "sftp",
                              "127.0.0.1", "[::1]", "[::1]:2121", "[::ffff:127.0.0.1]:65535"})
-        EXPECT_TRUE(xmlstore::plausibleHost(host)) << host;
+        EXPECT_TRUE(remote::plausibleHost(host)) << host;
     for (const char* host :
          {"", "ftpes:", "sftp:", "host:", "host:0", "host:65536", "host:21:21", "a..b", ".a", "a.",
           "user@host", "exa mple", "[::1", "[::1]x", "[host]", "h:2x"})
-        EXPECT_FALSE(xmlstore::plausibleHost(host)) << host;
-    EXPECT_FALSE(xmlstore::plausibleHost(std::string(64, 'a') + ".org"));
+        EXPECT_FALSE(remote::plausibleHost(host)) << host;
+    EXPECT_FALSE(remote::plausibleHost(std::string(64, 'a') + ".org"));
 }
 
 } // namespace

@@ -1,27 +1,17 @@
-#include "xml/XmlDavStore.h"
+#include "remote/DavStore.h"
 
-#include "xml/XmlCurl.h"
-#include "xml/XmlMessages.h"
-#include "xml/XmlSource.h"
-#include "xml/XmlStoreParts.h"
+#include "remote/Curl.h"
+#include "remote/RemoteMessages.h"
+#include "remote/StoreParts.h"
+#include "remote/Transfer.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+using namespace remote;
+using namespace remotemsg;
+
 namespace {
-
-constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    return true;
-}
 
 // The parts of a WebDAV location.
 struct DavTarget {
@@ -29,16 +19,14 @@ struct DavTarget {
     std::string server;    // as written, for the messages
     std::string directory; // "/dir/" (at least "/")
     std::string name;      // the file's name
-    std::string url(const std::string& file) const {
-        return base + xmlstore::urlPath(directory + file);
-    }
+    std::string url(const std::string& file) const { return base + urlPath(directory + file); }
 };
 
 bool parseDav(const std::string& location, DavTarget& t) {
     const bool secure = startsWithNoCase(location, "davs://");
     const std::string rest = location.substr(secure ? 7 : 6);
     const std::size_t slash = rest.find('/');
-    if (slash == std::string::npos || xmlstore::hasControlCharacter(location))
+    if (slash == std::string::npos || hasControlCharacter(location))
         return false;
     t.server = rest.substr(0, slash);
     const std::string path = rest.substr(slash);
@@ -46,11 +34,7 @@ bool parseDav(const std::string& location, DavTarget& t) {
     t.directory = path.substr(0, last + 1);
     t.name = path.substr(last + 1);
     t.base = (secure ? "https://" : "http://") + t.server;
-    return xmlstore::plausibleHost(t.server) && !t.name.empty() && t.name != "." && t.name != "..";
-}
-
-int ignoreConversation(CURL*, curl_infotype, char*, std::size_t, void*) {
-    return 0;
+    return plausibleHost(t.server) && !t.name.empty() && t.name != "." && t.name != "..";
 }
 
 std::size_t discardBody(char*, std::size_t size, std::size_t count, void*) {
@@ -66,29 +50,19 @@ struct Request {
 };
 
 Request send(const std::string& method, const std::string& url, const std::string& user,
-             const std::string& password, long limit, xmlstore::Transfer* upload,
+             const std::string& password, long limit, Transfer* upload,
              const std::string& destination = {}) {
-    const xmlcurl::Api& curl = xmlcurl::api();
+    const curlapi::Api& curl = curlapi::api();
     Request r;
     CURL* h = curl.easy_init();
     if (!h) {
         r.rc = CURLE_FAILED_INIT;
         return r;
     }
-    xmlstore::Transfer quiet;
-    xmlstore::Transfer& watched = upload ? *upload : quiet;
+    Transfer quiet;
+    Transfer& watched = upload ? *upload : quiet;
     watched.limit = limit > 0 ? limit : 1;
-    watched.lastProgress = xmlstore::Transfer::Clock::now();
-    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char* extra = std::getenv("SSL_CERT_FILE"); extra && *extra) {
-        curl.easy_setopt(h, CURLOPT_CAINFO, extra);
-        curl.easy_setopt(h, CURLOPT_CAPATH, kSystemCertificateDir);
-    }
-    curl.easy_setopt(h, CURLOPT_USERAGENT, "Quillo");
+    prepareWebRequest(h, url, watched);
     if (!user.empty() || !password.empty()) {
         // Sent with the first request: a probe for the method would send
         // the upload twice.
@@ -97,13 +71,12 @@ Request send(const std::string& method, const std::string& url, const std::strin
         curl.easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
     }
     curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, discardBody);
-    xmlstore::watchTransfer(h, watched, ignoreConversation, nullptr);
     curl_slist* headers = nullptr;
     if (upload) {
         struct stat st {};
         ::fstat(upload->fd, &st);
         curl.easy_setopt(h, CURLOPT_UPLOAD, 1L);
-        curl.easy_setopt(h, CURLOPT_READFUNCTION, xmlstore::readTransferBlock);
+        curl.easy_setopt(h, CURLOPT_READFUNCTION, readTransferBlock);
         curl.easy_setopt(h, CURLOPT_READDATA, upload);
         curl.easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
         // Asking first would cost a round trip for every feed.
@@ -134,24 +107,22 @@ bool success(long status) {
 // The failure of a request that got no answer.
 void failWithoutAnswer(const Request& r, const DavTarget& t, long limit, bool uploading,
                        TStoreResult& result) {
-    using namespace xmlmsg;
     if (r.stalled) {
         result.failure = TStoreFailure::Upload;
-        result.detail = uploading
-                            ? fill<std::string>(kStoreStalled, t.server, std::to_string(limit))
-                            : fill<std::string>(kStoreNoAnswer, t.server, std::to_string(limit));
+        result.detail = uploading ? fill(kStoreStalled, {t.server, std::to_string(limit)})
+                                  : fill(kStoreNoAnswer, {t.server, std::to_string(limit)});
     } else if (r.rc == CURLE_PEER_FAILED_VERIFICATION || r.rc == CURLE_SSL_CACERT_BADFILE) {
         result.failure = TStoreFailure::Certificate;
-        result.detail = fill<std::string>(kStoreCertificate, t.server);
+        result.detail = fill(kStoreCertificate, {t.server});
     } else if (r.rc == CURLE_SSL_CONNECT_ERROR) {
         result.failure = TStoreFailure::Certificate;
-        result.detail = fill<std::string>(kStoreTlsFailed, t.server);
+        result.detail = fill(kStoreTlsFailed, {t.server});
     } else if (r.rc == CURLE_READ_ERROR) {
         result.failure = TStoreFailure::Upload;
-        result.detail = fill<std::string>(kStoreUpload, t.server);
+        result.detail = fill(kStoreUpload, {t.server});
     } else {
         result.failure = TStoreFailure::Connection;
-        result.detail = fill<std::string>(kStoreNoConnection, t.server);
+        result.detail = fill(kStoreNoConnection, {t.server});
     }
 }
 
@@ -164,23 +135,22 @@ bool isDavLocation(std::string_view location) {
 TStoreResult storeByDav(const std::string& location, const std::string& user,
                         const std::string& password, const std::string& localFile,
                         const TStoreOptions& options) {
-    using namespace xmlmsg;
     TStoreResult result;
     DavTarget t;
     if (!isDavLocation(location) || !parseDav(location, t)) {
         result.failure = TStoreFailure::Location;
-        result.detail = fill<std::string>(kStoreBadLocation, location);
+        result.detail = fill(kStoreBadLocation, {location});
         return result;
     }
-    xmlstore::FileDescriptor file(::open(localFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0 || !curlReady()) {
+    FileDescriptor file(::open(localFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0 || !curlapi::load()) {
         result.failure = TStoreFailure::Upload;
-        result.detail = fill<std::string>(kStoreUpload, t.server);
+        result.detail = fill(kStoreUpload, {t.server});
         return result;
     }
     const long limit = options.noProgressLimitSeconds;
-    const std::string temporary = t.url(xmlstore::temporaryNameFor(t.name));
-    xmlstore::Transfer upload;
+    const std::string temporary = t.url(temporaryNameFor(t.name));
+    Transfer upload;
     upload.fd = file.get();
     const Request put = send("PUT", temporary, user, password, limit, &upload);
     if (put.status == 0 || put.stalled) {
@@ -192,14 +162,14 @@ TStoreResult storeByDav(const std::string& location, const std::string& user,
     if (!success(put.status)) {
         if (put.status == 401) {
             result.failure = TStoreFailure::Login;
-            result.detail = fill<std::string>(kStoreLogin, t.server);
+            result.detail = fill(kStoreLogin, {t.server});
         } else if (put.status == 404 || put.status == 409) {
             // The collection the file would go into does not exist.
             result.failure = TStoreFailure::Directory;
-            result.detail = fill<std::string>(kStoreDirectory, t.directory, t.server);
+            result.detail = fill(kStoreDirectory, {t.directory, t.server});
         } else {
             result.failure = TStoreFailure::Upload;
-            result.detail = fill<std::string>(kStoreUpload, t.server);
+            result.detail = fill(kStoreUpload, {t.server});
         }
         return result;
     }
@@ -212,7 +182,7 @@ TStoreResult storeByDav(const std::string& location, const std::string& user,
             failWithoutAnswer(move, t, limit, false, result);
         else {
             result.failure = TStoreFailure::Upload;
-            result.detail = fill<std::string>(kStoreRename, t.name);
+            result.detail = fill(kStoreRename, {t.name});
         }
         return result;
     }
@@ -223,7 +193,7 @@ TStoreResult storeByDav(const std::string& location, const std::string& user,
 long long davFileSize(const std::string& location, const std::string& user,
                       const std::string& password, const TStoreOptions& options) {
     DavTarget t;
-    if (!isDavLocation(location) || !parseDav(location, t) || !curlReady())
+    if (!isDavLocation(location) || !parseDav(location, t) || !curlapi::load())
         return -1;
     const Request head =
         send("HEAD", t.url(t.name), user, password, options.noProgressLimitSeconds, nullptr);

@@ -1,150 +1,36 @@
-#include "xml/XmlSecureStore.h"
+#include "remote/SecureStore.h"
 
-#include "xml/XmlCurl.h"
-#include "xml/XmlDavStore.h"
-#include "xml/XmlMessages.h"
-#include "xml/XmlSource.h"
-#include "xml/XmlStoreParts.h"
-#include "xml/XmlWriter.h"
+#include "remote/Curl.h"
+#include "remote/DavStore.h"
+#include "remote/Fingerprint.h"
+#include "remote/KnownHosts.h"
+#include "remote/RemoteMessages.h"
+#include "remote/StoreParts.h"
+#include "remote/Transfer.h"
 
-#include <array>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using namespace xmlstore;
+using namespace remote;
+using namespace remotemsg;
 using Clock = std::chrono::steady_clock;
 
-// The ports a location means when it names none, and the FTPS port whose
-// servers speak TLS from the first byte (implicit TLS).
-constexpr int kSshPort = 22;
+// The FTPS port whose servers speak TLS from the first byte (implicit TLS).
 constexpr int kImplicitFtpsPort = 990;
 // The largest port number a location may name.
 constexpr long kMaxPort = 65535;
 
-// Where certificates are looked up when SSL_CERT_FILE adds a file of its own;
-// without it the library's built-in store is the system's.
-constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
-
 // The private keys an empty SFTP password stands for, in the order OpenSSH's
 // client offers them.
 constexpr const char* kKeyFiles[] = {"id_ed25519", "id_ecdsa", "id_rsa"};
-
-// ---- SHA-256 and base64, for host key fingerprints as OpenSSH shows them
-
-std::array<unsigned char, 32> sha256(std::string_view data) {
-    static const uint32_t k[64] = {
-        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
-        0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
-        0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
-        0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
-        0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
-        0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
-        0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
-        0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
-        0xc67178f2};
-    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::string message(data);
-    message += '\x80';
-    while (message.size() % 64 != 56)
-        message += '\0';
-    const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
-    for (int i = 7; i >= 0; --i)
-        message += static_cast<char>((bits >> (i * 8)) & 0xFF);
-    auto rotr = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
-    for (std::size_t chunk = 0; chunk < message.size(); chunk += 64) {
-        uint32_t w[64];
-        for (int i = 0; i < 16; ++i) {
-            const auto* p = reinterpret_cast<const unsigned char*>(message.data() + chunk + 4 * i);
-            w[i] = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-        }
-        for (int i = 16; i < 64; ++i) {
-            uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-        for (int i = 0; i < 64; ++i) {
-            uint32_t s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
-            uint32_t choose = (e & f) ^ (~e & g);
-            uint32_t t1 = hh + s1 + choose + k[i] + w[i];
-            uint32_t s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
-            uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-            uint32_t t2 = s0 + majority;
-            hh = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
-        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += hh;
-    }
-    std::array<unsigned char, 32> out;
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j)
-            out[4 * i + j] = static_cast<unsigned char>(h[i] >> (24 - 8 * j));
-    return out;
-}
-
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(std::string_view bytes, bool padded) {
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (uint32_t(uint8_t(bytes[i])) << 16) | (uint32_t(uint8_t(bytes[i + 1])) << 8) |
-                     uint8_t(bytes[i + 2]);
-        for (int s = 18; s >= 0; s -= 6)
-            out += kBase64[(v >> s) & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-        if (i + 1 < bytes.size())
-            v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        out += kBase64[(v >> 18) & 63];
-        out += kBase64[(v >> 12) & 63];
-        if (i + 1 < bytes.size())
-            out += kBase64[(v >> 6) & 63];
-        if (padded)
-            out.append(i + 1 < bytes.size() ? 1 : 2, '=');
-    }
-    return out;
-}
-
-std::string unbase64(std::string_view text) {
-    std::string out;
-    uint32_t v = 0;
-    int bits = 0;
-    for (char c : text) {
-        const char* p = c ? std::strchr(kBase64, c) : nullptr;
-        if (!p)
-            break;
-        v = (v << 6) | static_cast<uint32_t>(p - kBase64);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((v >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
 
 // ---- Locations
 
@@ -156,15 +42,6 @@ struct Location {
     std::string dir;    // "" for the login directory; absolute when it begins with "/"
     std::string name;
 };
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-            return false;
-    return true;
-}
 
 bool parsePort(std::string_view digits, long& port) {
     if (digits.empty() || digits.size() > 5)
@@ -357,11 +234,11 @@ class SecureSession {
 public:
     SecureSession(const Location& where, std::string user, std::string password, long limit,
                   std::string knownHosts)
-        : handle_(xmlcurl::api().easy_init()), where_(where), user_(std::move(user)),
+        : handle_(curlapi::api().easy_init()), where_(where), user_(std::move(user)),
           password_(std::move(password)), limit_(limit), knownHosts_(std::move(knownHosts)) {}
     ~SecureSession() {
         if (handle_)
-            xmlcurl::api().easy_cleanup(handle_);
+            curlapi::api().easy_cleanup(handle_);
     }
     SecureSession(const SecureSession&) = delete;
     SecureSession& operator=(const SecureSession&) = delete;
@@ -378,10 +255,11 @@ public:
         Conversation c;
         c.fd = fd;
         prepare(url(name), c);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_READFUNCTION, readTransferBlock);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_READDATA, static_cast<Transfer*>(&c));
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        curlapi::api().easy_setopt(handle_, CURLOPT_UPLOAD, 1L);
+        curlapi::api().easy_setopt(handle_, CURLOPT_READFUNCTION, readTransferBlock);
+        curlapi::api().easy_setopt(handle_, CURLOPT_READDATA, static_cast<Transfer*>(&c));
+        curlapi::api().easy_setopt(handle_, CURLOPT_INFILESIZE_LARGE,
+                                   static_cast<curl_off_t>(st.st_size));
         return run(c, {}, renameCommands(name, target));
     }
 
@@ -401,9 +279,9 @@ public:
     Outcome size(const std::string& name, curl_off_t& length) {
         Conversation c;
         prepare(url(name), c);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+        curlapi::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
         const Outcome o = run(c, {}, {});
-        if (o.ok() && xmlcurl::api().easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+        if (o.ok() && curlapi::api().easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
                                                   &length) != CURLE_OK)
             return {CURLE_READ_ERROR, o.step};
         return o;
@@ -453,53 +331,45 @@ private:
         Conversation c;
         c.step = Step::Rename;
         prepare(url(""), c);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
+        curlapi::api().easy_setopt(handle_, CURLOPT_NOBODY, 1L);
         return sftp() ? run(c, commands, {}) : run(c, {}, commands);
-    }
-
-    void trustCertificates() {
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
-        const char* extra = std::getenv("SSL_CERT_FILE");
-        if (extra && *extra) {
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_CAINFO, extra);
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_CAPATH, kSystemCertificateDir);
-        }
     }
 
     void prepare(const std::string& url, Conversation& c) {
         c.limit = limit_;
         c.key = &key_;
         c.lastProgress = Clock::now();
-        xmlcurl::api().easy_reset(handle_);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_URL, url.c_str());
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+        curlapi::api().easy_reset(handle_);
+        curlapi::api().easy_setopt(handle_, CURLOPT_URL, url.c_str());
+        curlapi::api().easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
         if (sftp()) {
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_USERNAME, user_.c_str());
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "sftp");
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_SSH_AUTH_TYPES, login_.authTypes);
+            curlapi::api().easy_setopt(handle_, CURLOPT_USERNAME, user_.c_str());
+            curlapi::api().easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "sftp");
+            curlapi::api().easy_setopt(handle_, CURLOPT_SSH_AUTH_TYPES, login_.authTypes);
             if (login_.authTypes & (CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD))
-                xmlcurl::api().easy_setopt(handle_, CURLOPT_PASSWORD, password_.c_str());
+                curlapi::api().easy_setopt(handle_, CURLOPT_PASSWORD, password_.c_str());
             if (!login_.keyFile.empty()) {
-                xmlcurl::api().easy_setopt(handle_, CURLOPT_SSH_PRIVATE_KEYFILE, login_.keyFile.c_str());
-                xmlcurl::api().easy_setopt(handle_, CURLOPT_KEYPASSWD, "");
+                curlapi::api().easy_setopt(handle_, CURLOPT_SSH_PRIVATE_KEYFILE,
+                                           login_.keyFile.c_str());
+                curlapi::api().easy_setopt(handle_, CURLOPT_KEYPASSWD, "");
             }
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_SSH_KNOWNHOSTS, knownHosts_.c_str());
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_SSH_KEYFUNCTION, onHostKey);
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_SSH_KEYDATA, &c);
+            curlapi::api().easy_setopt(handle_, CURLOPT_SSH_KNOWNHOSTS, knownHosts_.c_str());
+            curlapi::api().easy_setopt(handle_, CURLOPT_SSH_KEYFUNCTION, onHostKey);
+            curlapi::api().easy_setopt(handle_, CURLOPT_SSH_KEYDATA, &c);
         } else {
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+            curlapi::api().easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
             if (!user_.empty()) {
-                xmlcurl::api().easy_setopt(handle_, CURLOPT_USERNAME, user_.c_str());
-                xmlcurl::api().easy_setopt(handle_, CURLOPT_PASSWORD, password_.c_str());
+                curlapi::api().easy_setopt(handle_, CURLOPT_USERNAME, user_.c_str());
+                curlapi::api().easy_setopt(handle_, CURLOPT_PASSWORD, password_.c_str());
             }
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-            trustCertificates();
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD,
-                             static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_TRANSFERTEXT, 0L);
-            xmlcurl::api().easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit_);
+            curlapi::api().easy_setopt(handle_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            curlapi::api().easy_setopt(handle_, CURLOPT_FTPSSLAUTH,
+                                       static_cast<long>(CURLFTPAUTH_TLS));
+            trustCertificates(handle_);
+            curlapi::api().easy_setopt(handle_, CURLOPT_FTP_FILEMETHOD,
+                                       static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+            curlapi::api().easy_setopt(handle_, CURLOPT_TRANSFERTEXT, 0L);
+            curlapi::api().easy_setopt(handle_, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit_);
         }
         watchTransfer(handle_, c, onConversation, &c);
     }
@@ -509,21 +379,21 @@ private:
         auto list = [](const std::vector<std::string>& commands) {
             curl_slist* l = nullptr;
             for (const auto& command : commands)
-                l = xmlcurl::api().slist_append(l, command.c_str());
+                l = curlapi::api().slist_append(l, command.c_str());
             return l;
         };
         curl_slist* pre = list(before);
         curl_slist* post = list(after);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_QUOTE, pre);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_POSTQUOTE, post);
+        curlapi::api().easy_setopt(handle_, CURLOPT_QUOTE, pre);
+        curlapi::api().easy_setopt(handle_, CURLOPT_POSTQUOTE, post);
         if (sftp())
             key_.check = KeyCheck::None;
-        CURLcode rc = xmlcurl::api().easy_perform(handle_);
+        CURLcode rc = curlapi::api().easy_perform(handle_);
         // The lists must outlive every use of the handle that could send them.
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
-        xmlcurl::api().easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
-        xmlcurl::api().slist_free_all(pre);
-        xmlcurl::api().slist_free_all(post);
+        curlapi::api().easy_setopt(handle_, CURLOPT_QUOTE, nullptr);
+        curlapi::api().easy_setopt(handle_, CURLOPT_POSTQUOTE, nullptr);
+        curlapi::api().slist_free_all(pre);
+        curlapi::api().slist_free_all(post);
         if (c.readFailed)
             return {CURLE_READ_ERROR, Step::Upload};
         return {rc, c.step};
@@ -551,54 +421,6 @@ std::string sshDirectoryOf(const TStoreOptions& options) {
     return std::string(home && *home ? home : ".") + "/.ssh";
 }
 
-// How known_hosts names the server: OpenSSH writes a port other than 22
-// beside the bracketed host.
-std::string knownHostsName(const Location& where) {
-    if (where.port == 0 || where.port == kSshPort)
-        return where.host[0] == '[' ? where.host.substr(1, where.host.size() - 2) : where.host;
-    std::string host = where.host[0] == '[' ? where.host : "[" + where.host + "]";
-    return host + ":" + std::to_string(where.port);
-}
-
-// The keys of the "@revoked" lines of known_hosts.
-std::vector<std::string> revokedKeys(const std::string& file) {
-    std::vector<std::string> keys;
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string marker, hosts, type, key;
-        if (fields >> marker >> hosts >> type >> key && marker == "@revoked")
-            keys.push_back(unbase64(key));
-    }
-    return keys;
-}
-
-// Adds the line for a trusted key to known_hosts, keeping every line that is
-// there; the SSH directory is made (private) when it is missing.
-void addKnownHost(const std::string& sshDir, const std::string& file, const std::string& line) {
-    std::error_code ec;
-    if (!std::filesystem::exists(sshDir, ec) && ::mkdir(sshDir.c_str(), 0700) != 0)
-        return;
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            std::ostringstream s;
-            s << in.rdbuf();
-            bytes = s.str();
-        }
-    }
-    if (!bytes.empty() && bytes.back() != '\n')
-        bytes += '\n';
-    bytes += line + "\n";
-    try {
-        writeFileWhole(file, bytes);
-    } catch (...) {
-        // The key stays trusted for this store; it is asked for again next time.
-    }
-}
-
 struct Report {
     const Location& where;
     long limit;
@@ -615,61 +437,52 @@ struct Report {
 
     // The failure of an upload, by curl's code and the step it was in.
     TStoreResult of(const Outcome& o, const HostKeySeen& key) const {
-        using xmlmsg::fill;
         const std::string& server = where.server;
         const std::string seconds = std::to_string(limit);
         if (key.check == KeyCheck::Revoked)
             return fail(TStoreFailure::HostKeyRevoked,
-                        fill<std::string>(xmlmsg::kStoreHostKeyRevoked, knownHostsName(where),
-                                          hostKeyFingerprint(key.blob), knownHosts),
+                        fill(kStoreHostKeyRevoked, {knownHostsName(where.host, where.port),
+                                                    hostKeyFingerprint(key.blob), knownHosts}),
                         hostKeyFingerprint(key.blob));
         if (key.check == KeyCheck::Changed)
             return fail(TStoreFailure::HostKeyChanged,
-                        fill<std::string>(xmlmsg::kStoreHostKeyChanged, knownHostsName(where),
-                                          hostKeyFingerprint(key.blob), knownHosts),
+                        fill(kStoreHostKeyChanged, {knownHostsName(where.host, where.port),
+                                                    hostKeyFingerprint(key.blob), knownHosts}),
                         hostKeyFingerprint(key.blob));
         switch (o.code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
-            return fail(TStoreFailure::Connection,
-                        fill<std::string>(xmlmsg::kStoreNoConnection, server));
+            return fail(TStoreFailure::Connection, fill(kStoreNoConnection, {server}));
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
-            return fail(TStoreFailure::Certificate,
-                        fill<std::string>(xmlmsg::kStoreCertificate, server));
+            return fail(TStoreFailure::Certificate, fill(kStoreCertificate, {server}));
         case CURLE_USE_SSL_FAILED:
-            return fail(TStoreFailure::Certificate, fill<std::string>(xmlmsg::kStoreNoTls, server));
+            return fail(TStoreFailure::Certificate, fill(kStoreNoTls, {server}));
         case CURLE_SSL_CONNECT_ERROR:
-            return fail(TStoreFailure::Certificate,
-                        fill<std::string>(xmlmsg::kStoreTlsFailed, server));
+            return fail(TStoreFailure::Certificate, fill(kStoreTlsFailed, {server}));
         case CURLE_LOGIN_DENIED:
-            return fail(TStoreFailure::Login, fill<std::string>(xmlmsg::kStoreLogin, server));
+            return fail(TStoreFailure::Login, fill(kStoreLogin, {server}));
         default:
             break;
         }
         if (o.step == Step::Directory ||
             (o.code == CURLE_REMOTE_FILE_NOT_FOUND && o.step == Step::Upload && !where.dir.empty()))
-            return fail(TStoreFailure::Directory,
-                        fill<std::string>(xmlmsg::kStoreDirectory, where.dir, server));
+            return fail(TStoreFailure::Directory, fill(kStoreDirectory, {where.dir, server}));
         if (stoppedAnswering(o.code)) {
             if (o.step == Step::Upload || o.step == Step::Rename)
-                return fail(TStoreFailure::Upload,
-                            fill<std::string>(xmlmsg::kStoreStalled, server, seconds));
-            return fail(TStoreFailure::Connection,
-                        fill<std::string>(xmlmsg::kStoreNoAnswer, server, seconds));
+                return fail(TStoreFailure::Upload, fill(kStoreStalled, {server, seconds}));
+            return fail(TStoreFailure::Connection, fill(kStoreNoAnswer, {server, seconds}));
         }
         switch (o.step) {
         case Step::Connect:
-            return fail(TStoreFailure::Connection,
-                        fill<std::string>(xmlmsg::kStoreNoConnection, server));
+            return fail(TStoreFailure::Connection, fill(kStoreNoConnection, {server}));
         case Step::Tls:
-            return fail(TStoreFailure::Certificate,
-                        fill<std::string>(xmlmsg::kStoreTlsFailed, server));
+            return fail(TStoreFailure::Certificate, fill(kStoreTlsFailed, {server}));
         case Step::Login:
-            return fail(TStoreFailure::Login, fill<std::string>(xmlmsg::kStoreLogin, server));
+            return fail(TStoreFailure::Login, fill(kStoreLogin, {server}));
         default:
-            return fail(TStoreFailure::Upload, fill<std::string>(xmlmsg::kStoreUpload, server));
+            return fail(TStoreFailure::Upload, fill(kStoreUpload, {server}));
         }
     }
 };
@@ -693,33 +506,29 @@ std::vector<Login> sftpLogins(const std::string& password, const std::string& ss
 TStoreResult storeSecurely(const Location& where, const std::string& user,
                            const std::string& password, const std::string& localFile,
                            const TStoreOptions& options) {
-    using xmlmsg::fill;
     const long limit = options.noProgressLimitSeconds > 0 ? options.noProgressLimitSeconds : 1;
     const std::string sshDir = sshDirectoryOf(options);
     const std::string knownHosts = sshDir + "/known_hosts";
     const Report report{where, limit, knownHosts};
 
-    if (!curlReady())
-        return report.fail(TStoreFailure::Connection, std::string(xmlmsg::kNoInternetLibrary));
+    if (!curlapi::load())
+        return report.fail(TStoreFailure::Connection, std::string(kNoInternetLibrary));
     if (hasControlCharacter(user) || hasControlCharacter(password))
-        return report.fail(TStoreFailure::Login,
-                           fill<std::string>(xmlmsg::kStoreLogin, where.server));
+        return report.fail(TStoreFailure::Login, fill(kStoreLogin, {where.server}));
     FileDescriptor file(::open(localFile.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return report.fail(TStoreFailure::Upload,
-                           fill<std::string>(xmlmsg::kStoreUpload, where.server));
+        return report.fail(TStoreFailure::Upload, fill(kStoreUpload, {where.server}));
 
     SecureSession session(where, user, password, limit, knownHosts);
     if (!session)
-        return report.fail(TStoreFailure::Connection, std::string(xmlmsg::kNoInternet));
+        return report.fail(TStoreFailure::Connection, std::string(kNoInternet));
 
     std::vector<Login> logins{Login{}};
     if (where.scheme == TStoreScheme::Sftp) {
         logins = sftpLogins(password, sshDir);
         if (logins.empty())
-            return report.fail(TStoreFailure::Login,
-                               fill<std::string>(xmlmsg::kStoreLogin, where.server));
+            return report.fail(TStoreFailure::Login, fill(kStoreLogin, {where.server}));
     }
 
     const std::string temporary = temporaryNameFor(where.name);
@@ -733,21 +542,17 @@ TStoreResult storeSecurely(const Location& where, const std::string& user,
         if (key.check == KeyCheck::Unknown) {
             // Asked here, not while the connection waits for an answer.
             const std::string fingerprint = hostKeyFingerprint(key.blob);
-            const std::string server = knownHostsName(where);
+            const std::string server = knownHostsName(where.host, where.port);
             THostKeyQuestion question{server, key.keyType, fingerprint};
             if (!options.trustUnknownHostKey)
-                return report.fail(
-                    TStoreFailure::HostKeyUnknown,
-                    fill<std::string>(xmlmsg::kStoreHostKeyUnknown, server, fingerprint),
-                    fingerprint);
+                return report.fail(TStoreFailure::HostKeyUnknown,
+                                   fill(kStoreHostKeyUnknown, {server, fingerprint}), fingerprint);
             if (!options.trustUnknownHostKey(question))
-                return report.fail(
-                    TStoreFailure::HostKeyUnknown,
-                    fill<std::string>(xmlmsg::kStoreHostKeyNotTrusted, server, fingerprint),
-                    fingerprint);
+                return report.fail(TStoreFailure::HostKeyUnknown,
+                                   fill(kStoreHostKeyNotTrusted, {server, fingerprint}),
+                                   fingerprint);
             key.trusted = key.blob;
-            addKnownHost(sshDir, knownHosts,
-                         server + " " + key.keyType + " " + base64(key.blob, true));
+            addKnownHost(sshDir, knownHosts, server, key.keyType, key.blob);
             r = session.upload(temporary, where.name, file.get());
         }
         // An agent that cannot be reached fails as the session, not as the login.
@@ -770,8 +575,7 @@ TStoreResult storeSecurely(const Location& where, const std::string& user,
             return stored;
         }
         session.remove(temporary);
-        return report.fail(TStoreFailure::Upload,
-                           fill<std::string>(xmlmsg::kStoreRename, where.name));
+        return report.fail(TStoreFailure::Upload, fill(kStoreRename, {where.name}));
     }
     TStoreResult failed = report.of(r, key);
     if (r.step == Step::Upload && !stoppedAnswering(r.code))
@@ -783,7 +587,7 @@ TStoreResult storeSecurely(const Location& where, const std::string& user,
 // key is taken: a key nobody has trusted yet is asked about by the store.
 long long secureFileSize(const Location& where, const std::string& user,
                          const std::string& password, const TStoreOptions& options) {
-    if (!curlReady() || hasControlCharacter(user) || hasControlCharacter(password))
+    if (!curlapi::load() || hasControlCharacter(user) || hasControlCharacter(password))
         return -1;
     const long limit = options.noProgressLimitSeconds > 0 ? options.noProgressLimitSeconds : 1;
     const std::string sshDir = sshDirectoryOf(options);
@@ -853,14 +657,14 @@ TStoreResult storeFile(const std::string& remotePath, const std::string& user,
         return storeByDav(remotePath, user, password, localFile, options);
     TStoreResult r;
     r.failure = TStoreFailure::Location;
-    r.detail = xmlmsg::fill<std::string>(xmlmsg::kStoreBadLocation, remotePath);
+    r.detail = fill(kStoreBadLocation, {remotePath});
     if (!schemeKnown(remotePath))
         return r;
     const TStoreScheme scheme = storeSchemeOf(remotePath);
     if (scheme == TStoreScheme::Ftp) {
         const std::string hostAndPath =
             startsWithNoCase(remotePath, "ftp://") ? remotePath.substr(6) : remotePath;
-        TXmlFtpOptions ftp;
+        TFtpOptions ftp;
         ftp.noProgressLimitSeconds = options.noProgressLimitSeconds;
         TFtpStoreResult stored = storeByFtp(hostAndPath, user, password, localFile, ftp);
         r.stored = stored.stored;
@@ -886,7 +690,7 @@ long long remoteFileSize(const std::string& remotePath, const std::string& user,
         return -1;
     const TStoreScheme scheme = storeSchemeOf(remotePath);
     if (scheme == TStoreScheme::Ftp) {
-        TXmlFtpOptions ftp;
+        TFtpOptions ftp;
         ftp.noProgressLimitSeconds = options.noProgressLimitSeconds;
         return ftpFileSize(startsWithNoCase(remotePath, "ftp://") ? remotePath.substr(6)
                                                                   : remotePath,
@@ -896,11 +700,4 @@ long long remoteFileSize(const std::string& remotePath, const std::string& user,
     if (!parseLocation(scheme, remotePath.substr(7), where))
         return -1;
     return secureFileSize(where, user, password, options);
-}
-
-std::string hostKeyFingerprint(std::string_view keyBlob) {
-    const auto digest = sha256(keyBlob);
-    return "SHA256:" +
-           base64(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()),
-                  false);
 }

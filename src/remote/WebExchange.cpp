@@ -1,19 +1,18 @@
-#include "xml/XmlWebExchange.h"
+#include "remote/WebExchange.h"
 
-#include "xml/XmlCurl.h"
-#include "xml/XmlSource.h"
-#include "xml/XmlStoreParts.h"
+#include "remote/Curl.h"
+#include "remote/RemoteMessages.h"
+#include "remote/StoreParts.h"
+#include "remote/Transfer.h"
 
-#include <cstdlib>
+using namespace remotemsg;
 
 namespace {
-
-constexpr const char* kSystemCertificateDir = "/etc/ssl/certs";
 // A feed address that redirects more often than this loops.
 constexpr long kMaxRedirects = 5;
 
 struct Exchange {
-    xmlstore::Transfer transfer;
+    remote::Transfer transfer;
     std::string body;
     bool tooLarge = false;
 };
@@ -29,43 +28,24 @@ std::size_t keepBlock(char* data, std::size_t size, std::size_t count, void* exc
     return n;
 }
 
-// The conversation is not followed: nothing of it is reported.
-int ignoreConversation(CURL*, curl_infotype, char*, std::size_t, void*) {
-    return 0;
-}
-
 TWebReply exchange(const std::string& url, const std::string* form, long limit) {
     TWebReply reply;
     const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    if (!web || xmlstore::hasControlCharacter(url)) {
-        reply.detail = "Not a web address: " + url;
+    if (!web || remote::hasControlCharacter(url)) {
+        reply.detail = fill(kWebNotAnAddress, {url});
         return reply;
     }
-    if (!curlReady()) {
-        reply.detail = "The internet client library could not be loaded";
-        return reply;
-    }
-    const xmlcurl::Api& curl = xmlcurl::api();
-    CURL* h = curl.easy_init();
+    const curlapi::Api& curl = curlapi::api();
+    CURL* h = curlapi::load() ? curl.easy_init() : nullptr;
     if (!h) {
-        reply.detail = "The internet client library could not be loaded";
+        reply.detail = kWebNoLibrary;
         return reply;
     }
     Exchange e;
     e.transfer.limit = limit > 0 ? limit : 1;
-    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (const char* extra = std::getenv("SSL_CERT_FILE"); extra && *extra) {
-        curl.easy_setopt(h, CURLOPT_CAINFO, extra);
-        curl.easy_setopt(h, CURLOPT_CAPATH, kSystemCertificateDir);
-    }
-    curl.easy_setopt(h, CURLOPT_USERAGENT, "Quillo");
+    remote::prepareWebRequest(h, url, e.transfer);
     curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, keepBlock);
     curl.easy_setopt(h, CURLOPT_WRITEDATA, &e);
-    xmlstore::watchTransfer(h, e.transfer, ignoreConversation, nullptr);
     curl_slist* headers = nullptr;
     if (form) {
         curl.easy_setopt(h, CURLOPT_POSTFIELDS, form->data());
@@ -88,19 +68,17 @@ TWebReply exchange(const std::string& url, const std::string* form, long limit) 
 
     reply.answered = reply.status != 0;
     if (e.tooLarge)
-        reply.detail = url + " is larger than " + std::to_string(WebFetchLimitBytes) + " bytes";
+        reply.detail = fill(kWebTooLarge, {url, std::to_string(WebFetchLimitBytes)});
     else if (rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_OPERATION_TIMEDOUT)
-        reply.detail =
-            url + " made no progress for " + std::to_string(e.transfer.limit) + " seconds";
+        reply.detail = fill(kWebStalled, {url, std::to_string(e.transfer.limit)});
     else if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT)
-        reply.detail = "Cannot connect to " + url;
+        reply.detail = fill(kWebNoConnection, {url});
     else if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE)
-        reply.detail = "The certificate of " + url + " could not be verified";
+        reply.detail = fill(kWebCertificate, {url});
     else if (rc != CURLE_OK)
-        reply.detail = url + " could not be reached (libcurl error " +
-                       std::to_string(static_cast<int>(rc)) + ")";
+        reply.detail = fill(kWebFailed, {url, std::to_string(static_cast<int>(rc))});
     else if (reply.status < 200 || reply.status > 299)
-        reply.detail = url + " answered with status " + std::to_string(reply.status);
+        reply.detail = fill(kWebStatus, {url, std::to_string(reply.status)});
     else
         reply.body = std::move(e.body);
     return reply;

@@ -1,0 +1,3 @@
+// A transfer that uses Qt.
+#include "remote/Remote.h"
+#include <QString>
