@@ -3,12 +3,17 @@
 
 #include <QCoreApplication>
 #include <QIODevice>
-#include <QLocale>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The fixed fields of every request.
+constexpr char kAccept[] = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+constexpr char kUserAgent[] = "Mozilla/3.0 (compatible)";
+// The system picks the local address of every connection.
+constexpr char kAnyLocalAddress[] = "0.0.0.0";
 
 // Text that fits in 8 bits goes out as those bytes, as the pages and headers we read come
 // in; anything wider is sent as UTF-8 rather than mangled.
@@ -31,17 +36,6 @@ QString requestPath(const QString& path) {
     if (path.startsWith(u'?'))
         return u'/' + path;
     return path;
-}
-
-QString methodName(THttpRequest kind) {
-    switch (kind) {
-    case httpPOST:
-        return QStringLiteral("POST");
-    case httpHEAD:
-        return QStringLiteral("HEAD");
-    default:
-        return QStringLiteral("GET");
-    }
 }
 
 QString msg(const char* text) {
@@ -105,12 +99,7 @@ THttpAddress splitHttpAddress(const QString& address) {
     return parts;
 }
 
-THttpClient::THttpClient(QObject* parent)
-    : QObject(parent), LocalAddr(QStringLiteral("0.0.0.0")), ProxyPort(QStringLiteral("80")),
-      Agent(QStringLiteral("Mozilla/3.0 (compatible)")),
-      Accept(QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*")),
-      ContentTypePost(QStringLiteral("application/x-www-form-urlencoded")),
-      SocksLevel(QStringLiteral("5")) {
+THttpClient::THttpClient(QObject* parent) : QObject(parent) {
     buffer_[0] = 0;
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, [this] { guard([this] { onTimeout(); }); });
@@ -130,7 +119,7 @@ void THttpClient::Get() {
     if (state_ != httpReady || donePending_)
         throw EHttpException(msg(netmsg::kBusy), 1);
     failure_ = nullptr;
-    guard([this] { startRequest(httpGET); });
+    guard([this] { startRequest(); });
     while (state_ != httpReady || donePending_)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (failure_)
@@ -193,21 +182,17 @@ void THttpClient::setState(THttpState state) {
     if (state_ == state)
         return;
     state_ = state;
-    if (OnStateChange)
-        OnStateChange(this);
 }
 
-void THttpClient::startRequest(THttpRequest kind) {
+void THttpClient::startRequest() {
     ending_ = false;
     aborted_ = false;
     readyPosted_ = false;
-    requestType_ = kind;
     statusCode_ = 0;
     contentLength_ = -1;
     contentType_.clear();
     acceptRanges_.clear();
     rcvdHeader_.clear();
-    authChallenges_.clear();
     errorCode_ = 0;
     reasonPhrase_.clear();
     failed_ = false;
@@ -228,9 +213,8 @@ void THttpClient::startRequest(THttpRequest kind) {
                    : target_.tls         ? QStringLiteral("443")
                                          : QStringLiteral("80");
     target_.path = requestPath(parts.Path);
-    // Credentials in the address serve this request only; the properties stay as set.
-    target_.user = parts.User.isEmpty() ? Username : parts.User;
-    target_.password = parts.Password.isEmpty() ? Password : parts.Password;
+    target_.user = parts.User;
+    target_.password = parts.Password;
     startConnection();
 }
 
@@ -337,7 +321,8 @@ void THttpClient::dnsLookupDone(int error) {
     if (!socket_)
         return;
     armTimeout();
-    const int refused = socket_->connectTo(socket_->dnsResult(), target_.port, LocalAddr);
+    const int refused =
+        socket_->connectTo(socket_->dnsResult(), target_.port, QLatin1String(kAnyLocalAddress));
     if (refused != 0) {
         statusCode_ = 404;
         fail(refused, socket_->tlsFailure().isEmpty()
@@ -359,10 +344,6 @@ void THttpClient::sessionConnected(int error) {
         return;
     }
     setState(httpConnected);
-    if (OnSessionConnected)
-        OnSessionConnected(this);
-    if (!socket_)
-        return;
     bodyHandler_ = false;
     setState(httpWaitingHeader);
     armTimeout();
@@ -370,54 +351,22 @@ void THttpClient::sessionConnected(int error) {
 }
 
 void THttpClient::sendRequest() {
-    if (OnRequestHeaderBegin)
-        OnRequestHeaderBegin(this);
-    const QString method = methodName(requestType_);
-    QStringList headers;
-    auto add = [&headers](const char* name, const QString& value) {
-        if (!value.isEmpty())
-            headers << QLatin1String(name) + value;
-    };
-    add("From: ", Sender);
-    add("Accept: ", Accept);
-    add("Referer: ", Reference);
-    add("Accept-Language: ", AcceptLanguage);
-    if (requestType_ == httpPOST)
-        add("Content-Type: ", ContentTypePost);
-    add("User-Agent: ", Agent);
-    headers << QStringLiteral("Host: ") + target_.hostHeader;
-    if (NoCache)
-        headers << QStringLiteral("Pragma: no-cache");
-    if (requestType_ == httpPOST)
-        headers << QStringLiteral("Content-Length: 0");
-    if (ModifiedSince.isValid())
-        headers << QStringLiteral("If-Modified-Since: ") +
-                       QLocale::c().toString(ModifiedSince.toUTC(),
-                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) +
-                       QStringLiteral(" GMT");
+    QStringList lines{QStringLiteral("GET ") + target_.path + QStringLiteral(" HTTP/1.0"),
+                      QStringLiteral("Accept: ") + QLatin1String(kAccept),
+                      QStringLiteral("User-Agent: ") + QLatin1String(kUserAgent),
+                      QStringLiteral("Host: ") + target_.hostHeader};
     if (!target_.user.isEmpty())
-        headers << QStringLiteral("Authorization: Basic ") +
-                       QString::fromLatin1(
-                           toWire(target_.user + u':' + target_.password).toBase64());
-    add("Cookie: ", Cookie);
+        lines << QStringLiteral("Authorization: Basic ") +
+                     QString::fromLatin1(toWire(target_.user + u':' + target_.password).toBase64());
     if (!ContentRangeBegin.isEmpty() || !ContentRangeEnd.isEmpty())
-        headers << QStringLiteral("Range: bytes=") + ContentRangeBegin + u'-' + ContentRangeEnd;
-    if (OnBeforeHeaderSend)
-        OnBeforeHeaderSend(this, method, headers);
-
+        lines << QStringLiteral("Range: bytes=") + ContentRangeBegin + u'-' + ContentRangeEnd;
     QByteArray request;
-    headers.prepend(method + u' ' + target_.path + QStringLiteral(" HTTP/1.0"));
-    for (QString& line : headers) {
-        if (OnCommand)
-            OnCommand(this, line);
+    for (const QString& line : lines) {
         request += toWire(line);
         request += "\r\n";
     }
     request += "\r\n";
-    if (OnRequestHeaderEnd)
-        OnRequestHeaderEnd(this);
-    if (socket_)
-        socket_->send(request);
+    socket_->send(request);
 }
 
 void THttpClient::dataAvailable() {
@@ -453,7 +402,7 @@ void THttpClient::takeData() {
         return;
     }
     const qint64 n = socket_->receive(buffer_ + bufferLen_, kMaxLineBytes - bufferLen_);
-    if (requestType_ == httpNone || n <= 0)
+    if (n <= 0)
         return;
     bufferLen_ += static_cast<int>(n);
     buffer_[bufferLen_] = 0;
@@ -491,8 +440,6 @@ void THttpClient::takeData() {
 void THttpClient::headerLine(const QByteArray& line) {
     if (headerLineCount_ == 0) {
         headerInProgress_ = true;
-        if (OnHeaderBegin)
-            OnHeaderBegin(this);
     }
     ++headerLineCount_;
 
@@ -559,11 +506,6 @@ void THttpClient::headerLine(const QByteArray& line) {
                 chunked_ = value.contains(QLatin1String("chunked"), Qt::CaseInsensitive);
             } else if (name == QLatin1String("accept-ranges")) {
                 acceptRanges_ = value;
-            } else if (name == QLatin1String("www-authenticate")) {
-                authChallenges_ << value;
-            } else if (name == QLatin1String("set-cookie")) {
-                if (OnCookie)
-                    OnCookie(this, value);
             }
         }
         if (OnHeaderData)
@@ -805,8 +747,6 @@ bool THttpClient::relocate() {
     retireSocket();
     if (const qsizetype hash = location_.indexOf(u'#'); hash >= 0)
         location_.truncate(hash);
-    if (requestType_ == httpPOST)
-        requestType_ = httpGET;
     if (OnLocationChange)
         OnLocationChange(this);
     rcvdHeader_.clear();
@@ -843,8 +783,6 @@ void THttpClient::sessionClosed(int error) {
     timeout_.stop();
     if (error != 0) {
         fail(error, TAsyncSocket::errorDescription(error));
-        if (OnSocketError)
-            OnSocketError(this, error);
     }
     if (headerInProgress_)
         endHeader();
@@ -916,7 +854,7 @@ void THttpClient::becomeReady() {
                     donePending_ = false;
                     guard([this] {
                         if (OnRequestDone)
-                            OnRequestDone(this, requestType_, errorCode_);
+                            OnRequestDone(this, httpGET, errorCode_);
                     });
                 },
                 Qt::QueuedConnection);

@@ -26,7 +26,6 @@
 #include "net/AsyncSocket.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,7 +47,8 @@ public:
     int Code;
 };
 
-enum THttpRequest { httpNone = 0, httpGET = 1, httpPOST = 2, httpHEAD = 3 };
+// The kind of request OnRequestDone reports; the client sends only GET.
+enum THttpRequest { httpGET = 1 };
 
 enum THttpState {
     httpReady,
@@ -68,8 +68,6 @@ enum THttpError : int {
     httpBodyTooLarge = 20003,       // the body is longer than MaxBodyBytes
     httpBodyIncomplete = 20004,     // the connection closed before the whole body came
 };
-
-enum TSocksAuthentication { socksNoAuthentication, socksAuthenticateUsercode };
 
 // The parts of an address as the client reads it (no decoding of any kind).
 struct THttpAddress {
@@ -112,28 +110,8 @@ public:
     ~THttpClient() override;
 
     // Configuration.
-    QString LocalAddr;
-    QString Proxy;
-    QString ProxyPort;
-    QString Agent;
-    QString Accept;
-    QString AcceptLanguage;
-    QString Sender;
-    QString Reference;
-    QString Username;
-    QString Password;
-    QString ProxyUsername;
-    QString ProxyPassword;
-    QString Cookie;
     QString ContentRangeBegin;
     QString ContentRangeEnd;
-    QString ContentTypePost;
-    QString SocksServer;
-    QString SocksLevel;
-    TSocksAuthentication SocksAuthentication = socksNoAuthentication;
-    bool NoCache = false;
-    bool MultiThreaded = false;
-    QDateTime ModifiedSince; // null: not sent
     // Name resolution, connecting and receiving each give up after this long without
     // progress, so that no request waits forever.
     int TimeoutMs = kMaxStallMs;
@@ -157,19 +135,9 @@ public:
     TDocDataEvent OnDocData;
     TNotifyEvent OnDocEnd;
     THttpRequestDone OnRequestDone;
-    TNotifyEvent OnStateChange;
-    TNotifyEvent OnSessionConnected;
-    TNotifyEvent OnRequestHeaderBegin;
-    std::function<void(THttpClient* Sender, const QString& Method, QStringList& Headers)>
-        OnBeforeHeaderSend;
-    std::function<void(THttpClient* Sender, QString& Line)> OnCommand;
-    TNotifyEvent OnRequestHeaderEnd;
-    TNotifyEvent OnHeaderBegin;
     TNotifyEvent OnHeaderData;
-    std::function<void(THttpClient* Sender, const QString& Data)> OnCookie;
     TNotifyEvent OnHeaderEnd;
     TNotifyEvent OnLocationChange;
-    std::function<void(THttpClient* Sender, int Error)> OnSocketError;
 
     // Fetches URL and returns once the client is ready again and OnRequestDone has run.
     // Throws EHttpException "HTTP component is busy" (code 1) while a request is in
@@ -191,12 +159,8 @@ public:
     const QString& Location() const { return location_; }
     const QString& AcceptRanges() const { return acceptRanges_; }
     const QStringList& RcvdHeader() const { return rcvdHeader_; }
-    const QStringList& AuthChallenges() const { return authChallenges_; }
     quint16 ErrorCode() const { return errorCode_; }
     qint64 RcvdCount() const { return rcvdCount_; }
-    int BodyChunkCount() const { return chunkCount_; }
-    int HeaderLineCount() const { return headerLineCount_; }
-    THttpRequest RequestType() const { return requestType_; }
 
 private:
     struct Target {
@@ -215,7 +179,7 @@ private:
     void handlerFailed(std::exception_ptr failure);
 
     void setState(THttpState state);
-    void startRequest(THttpRequest kind);
+    void startRequest();
     void startConnection();
     void retireSocket();
     void closeConnection();
@@ -258,7 +222,6 @@ private:
     void becomeReady();
 
     THttpState state_ = httpReady;
-    THttpRequest requestType_ = httpNone;
     Target target_;
     Target next_;
     int statusCode_ = 0;
@@ -268,7 +231,6 @@ private:
     QString location_;
     QString acceptRanges_;
     QStringList rcvdHeader_;
-    QStringList authChallenges_;
     quint16 errorCode_ = 0;
     qint64 rcvdCount_ = 0;
     int chunkCount_ = 0;
