@@ -115,23 +115,26 @@ THttpClient::~THttpClient() {
         socket_->abort();
 }
 
+THttpState THttpClient::State() const {
+    return phase_ == Phase::Idle || phase_ == Phase::Reporting ? httpReady : httpBusy;
+}
+
 void THttpClient::Get() {
-    if (state_ != httpReady || donePending_)
+    if (phase_ != Phase::Idle)
         throw EHttpException(msg(netmsg::kBusy), 1);
     failure_ = nullptr;
     guard([this] { startRequest(); });
-    while (state_ != httpReady || donePending_)
+    while (phase_ != Phase::Idle)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (failure_)
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void THttpClient::Abort() {
-    if (state_ == httpReady || ending_ || aborted_)
+    if (requestOver() || intake_ == Intake::Aborted)
         return;
-    aborted_ = true;
-    takingLines_ = false;
-    relocationPending_ = false;
+    intake_ = Intake::Aborted;
+    next_.reset();
     retireSocket();
     // Inside the receive path the end waits until the data in hand has been let go of;
     // anywhere else it comes from the event loop, after the caller has returned.
@@ -161,12 +164,11 @@ void THttpClient::guard(const std::function<void()>& step) {
 void THttpClient::handlerFailed(std::exception_ptr failure) {
     if (!failure_)
         failure_ = failure;
-    if (readyPosted_)
+    if (readyPosted())
         return;
     fail(sockConnectionAborted, TAsyncSocket::errorDescription(sockConnectionAborted));
-    aborted_ = true;
-    takingLines_ = false;
-    relocationPending_ = false;
+    intake_ = Intake::Aborted;
+    next_.reset();
     closeDeferred_.reset();
     timeout_.stop();
     retireSocket();
@@ -178,16 +180,9 @@ void THttpClient::handlerFailed(std::exception_ptr failure) {
     becomeReady();
 }
 
-void THttpClient::setState(THttpState state) {
-    if (state_ == state)
-        return;
-    state_ = state;
-}
-
 void THttpClient::startRequest() {
-    ending_ = false;
-    aborted_ = false;
-    readyPosted_ = false;
+    phase_ = Phase::Connecting;
+    intake_ = Intake::Reading;
     statusCode_ = 0;
     contentLength_ = -1;
     contentType_.clear();
@@ -195,13 +190,10 @@ void THttpClient::startRequest() {
     rcvdHeader_.clear();
     errorCode_ = 0;
     reasonPhrase_.clear();
-    failed_ = false;
     rcvdCount_ = 0;
     chunkCount_ = 0;
-    headerLineCount_ = 0;
     relocations_ = 0;
     location_ = URL;
-    setState(httpNotConnected);
     if (TotalTimeoutMs > 0)
         totalTimeout_.start(TotalTimeoutMs);
 
@@ -220,27 +212,21 @@ void THttpClient::startRequest() {
 
 void THttpClient::startConnection() {
     // An Abort() or a failure may come between a relocation and its new connection.
-    if (ending_ || aborted_)
+    if (requestOver() || intake_ == Intake::Aborted)
         return;
     retired_.clear();
-    setState(httpDnsLookup);
-    if (ending_ || aborted_)
-        return;
-    closed_ = false;
+    phase_ = Phase::Connecting;
+    intake_ = Intake::Reading;
     readDeferred_ = false;
     closeDeferred_.reset();
     bufferLen_ = 0;
     buffer_[0] = 0;
     headerBytes_ = 0;
-    headerInProgress_ = false;
-    relocationPending_ = false;
-    bodyHandler_ = false;
-    headerless_ = false;
-    chunked_ = false;
+    next_.reset();
+    framing_ = Framing::Plain;
     chunkPart_ = ChunkPart::Size;
     chunkLeft_ = 0;
     chunkLine_.clear();
-    takingLines_ = true;
 
     if (target_.tls)
         socket_ = std::make_unique<TSslAsyncSocket>(target_.host);
@@ -277,7 +263,7 @@ void THttpClient::armTimeout() {
 }
 
 void THttpClient::onTimeout() {
-    if (ending_ || closed_ || state_ == httpReady)
+    if (requestOver() || phase_ == Phase::Closed)
         return;
     // A handler of ours holding the data (a message box, say) is no stall of the server.
     if (inData_) {
@@ -288,21 +274,20 @@ void THttpClient::onTimeout() {
 }
 
 void THttpClient::onTotalTimeout() {
-    if (ending_ || state_ == httpReady)
+    if (requestOver())
         return;
     timedOut();
 }
 
 void THttpClient::timedOut() {
     retireSocket();
-    if (!failed_)
+    if (!failed())
         statusCode_ = 404;
     fail(sockTimedOut, msg(netmsg::kTimedOut));
-    relocationPending_ = false;
-    takingLines_ = false;
-    if (closed_) {
+    next_.reset();
+    stopReading();
+    if (phase_ == Phase::Closed) {
         // Between a relocation and its new connection: nothing is left to close.
-        aborted_ = true;
         finishRequest();
         return;
     }
@@ -317,9 +302,6 @@ void THttpClient::dnsLookupDone(int error) {
         sessionClosed(error);
         return;
     }
-    setState(httpConnecting);
-    if (!socket_)
-        return;
     armTimeout();
     const int refused =
         socket_->connectTo(socket_->dnsResult(), target_.port, QLatin1String(kAnyLocalAddress));
@@ -343,9 +325,7 @@ void THttpClient::sessionConnected(int error) {
         sessionClosed(error);
         return;
     }
-    setState(httpConnected);
-    bodyHandler_ = false;
-    setState(httpWaitingHeader);
+    phase_ = Phase::Requested;
     armTimeout();
     sendRequest();
 }
@@ -370,7 +350,7 @@ void THttpClient::sendRequest() {
 }
 
 void THttpClient::dataAvailable() {
-    if (ending_ || closed_)
+    if (requestOver() || phase_ == Phase::Closed)
         return;
     // A handler that runs a nested event loop must not see this buffer change under it.
     if (inData_) {
@@ -407,11 +387,11 @@ void THttpClient::takeData() {
     bufferLen_ += static_cast<int>(n);
     buffer_[bufferLen_] = 0;
 
-    if (state_ == httpWaitingBody) {
+    if (phase_ == Phase::Body) {
         deliverBuffer();
         return;
     }
-    while (takingLines_) {
+    while (intake_ == Intake::Reading) {
         // A zero byte ends what is searched for a line end, as in the zero-terminated buffer.
         const int searched = static_cast<int>(::strnlen(buffer_, bufferLen_));
         const char* lf = static_cast<const char*>(std::memchr(buffer_, '\n', searched));
@@ -422,9 +402,8 @@ void THttpClient::takeData() {
         const QByteArray line(buffer_, textLen);
         bufferLen_ -= lineLen + 1;
         std::memmove(buffer_, lf + 1, bufferLen_ + 1);
-        if (state_ != httpWaitingHeader && state_ != httpWaitingBody)
-            continue;
-        if (bodyHandler_) {
+        // The rest of a header-less page's first read comes line by line.
+        if (phase_ == Phase::Body) {
             deliverBody(line.constData(), static_cast<int>(line.size()));
             continue;
         }
@@ -438,124 +417,193 @@ void THttpClient::takeData() {
 }
 
 void THttpClient::headerLine(const QByteArray& line) {
-    if (headerLineCount_ == 0) {
-        headerInProgress_ = true;
-    }
-    ++headerLineCount_;
+    phase_ = Phase::Header;
+    if (line.left(6).toUpper() == "<HTML>")
+        startHeaderlessBody(line);
+    else if (line.isEmpty())
+        endOfHeader();
+    else
+        headerField(line);
+}
 
-    if (line.left(6).toUpper() == "<HTML>") {
-        // No header at all: the server went straight to the page.
-        if (contentType_.isEmpty())
-            contentType_ = QStringLiteral("text/html");
-        headerless_ = true;
-        chunked_ = false;
-        setState(httpWaitingBody);
-        bodyHandler_ = true;
-        endHeader();
-        if (HeaderOnly)
-            Abort();
-        if (!takingLines_)
-            return;
-        deliverBody(line.constData(), static_cast<int>(line.size()));
+void THttpClient::headerField(const QByteArray& line) {
+    if (rcvdHeader_.size() >= kMaxHeaderLines) {
+        brokenResponse(msg(netmsg::kHeaderTooLarge));
         return;
     }
+    const QString text = QString::fromLatin1(line);
+    rcvdHeader_ << text;
+    if (line.startsWith("HTTP/1.0") || line.startsWith("HTTP/1.1")) {
+        readStatusLine(text);
+    } else if (const qsizetype colon = text.indexOf(u':'); colon >= 0) {
+        using Reader = void (THttpClient::*)(const QString& value);
+        static constexpr struct {
+            QLatin1StringView name;
+            Reader read;
+        } kReaders[] = {
+            {QLatin1StringView("location"), &THttpClient::readLocation},
+            {QLatin1StringView("content-length"), &THttpClient::readContentLength},
+            {QLatin1StringView("content-type"), &THttpClient::readContentType},
+            {QLatin1StringView("content-range"), &THttpClient::readContentRange},
+            {QLatin1StringView("transfer-encoding"), &THttpClient::readTransferEncoding},
+            {QLatin1StringView("accept-ranges"), &THttpClient::readAcceptRanges},
+        };
+        const QString name = text.left(colon).toLower();
+        qsizetype start = colon + 1;
+        while (start < text.size() && text[start] == u' ')
+            ++start;
+        for (const auto& reader : kReaders)
+            if (name == reader.name)
+                (this->*reader.read)(text.mid(start));
+    }
+    // A line that could not be read has ended the request.
+    if (intake_ == Intake::Reading && OnHeaderData)
+        OnHeaderData(this);
+}
 
-    if (!line.isEmpty()) {
-        if (rcvdHeader_.size() >= kMaxHeaderLines) {
-            brokenResponse(msg(netmsg::kHeaderTooLarge));
-            return;
-        }
-        const QString text = QString::fromLatin1(line);
-        rcvdHeader_ << text;
-        if (line.startsWith("HTTP/1.0") || line.startsWith("HTTP/1.1")) {
-            bool ok = false;
-            const int status = text.mid(9, 3).trimmed().toInt(&ok);
-            if (!ok) {
-                brokenResponse(msg(netmsg::kBadStatus));
-                return;
-            }
-            statusCode_ = status;
-            reasonPhrase_ = text.mid(13);
-        } else if (const qsizetype colon = text.indexOf(u':'); colon >= 0) {
-            const QString name = text.left(colon).toLower();
-            qsizetype start = colon + 1;
-            while (start < text.size() && text[start] == u' ')
-                ++start;
-            const QString value = text.mid(start);
-            if (name == QLatin1String("location")) {
-                relocationPending_ = true;
-                computeRelocation(value);
-            } else if (name == QLatin1String("content-length")) {
-                bool ok = false;
-                const qint64 length = value.trimmed().toLongLong(&ok);
-                if (!ok) {
-                    brokenResponse(msg(netmsg::kBadContentLength));
-                    return;
-                }
-                contentLength_ = length;
-            } else if (name == QLatin1String("content-type")) {
-                contentType_ = value.toLower();
-            } else if (name == QLatin1String("content-range")) {
-                const qsizetype dash = value.indexOf(u'-');
-                const qsizetype slash = value.indexOf(u'/');
-                ContentRangeBegin = dash >= 6 ? value.mid(6, dash - 6) : QString();
-                ContentRangeEnd =
-                    dash >= 0 && slash > dash ? value.mid(dash + 1, slash - dash - 1) : QString();
-            } else if (name == QLatin1String("transfer-encoding")) {
-                // Sent to HTTP/1.0 clients too by some servers; the body is then in chunks.
-                chunked_ = value.contains(QLatin1String("chunked"), Qt::CaseInsensitive);
-            } else if (name == QLatin1String("accept-ranges")) {
-                acceptRanges_ = value;
-            }
-        }
-        if (OnHeaderData)
-            OnHeaderData(this);
+// "HTTP/1.1 200 OK": the status code and the reason phrase.
+void THttpClient::readStatusLine(const QString& line) {
+    bool ok = false;
+    const int status = line.mid(9, 3).trimmed().toInt(&ok);
+    if (!ok) {
+        brokenResponse(msg(netmsg::kBadStatus));
         return;
     }
+    statusCode_ = status;
+    reasonPhrase_ = line.mid(13);
+}
 
-    if (relocationPending_) {
+// An absolute address, a path on this server or one relative to the requested path.
+void THttpClient::readLocation(const QString& value) {
+    Target next = target_;
+    auto origin = [&next] {
+        const QString scheme = next.tls ? QStringLiteral("https://") : QStringLiteral("http://");
+        const QString defaultPort = next.tls ? QStringLiteral("443") : QStringLiteral("80");
+        const QString port = next.port == defaultPort ? QString() : u':' + next.port;
+        return scheme + next.hostHeader + port;
+    };
+    const bool toHttps = value.startsWith(QLatin1String("https://"));
+    if (value.startsWith(u'/')) {
+        next.path = value;
+        location_ = origin() + next.path;
+    } else if (toHttps || value.startsWith(QLatin1String("http://"))) {
+        const THttpAddress parts = splitHttpAddress(value);
+        next.tls = toHttps;
+        next.host = parts.Host;
+        next.port = !parts.Port.isEmpty() ? parts.Port
+                    : toHttps             ? QStringLiteral("443")
+                                          : QStringLiteral("80");
+        // Credentials go only to the host they were given for.
+        if (!sameHost(next.host, target_.host)) {
+            next.user.clear();
+            next.password.clear();
+        }
+        if (!parts.User.isEmpty() && !parts.Password.isEmpty()) {
+            next.user = parts.User;
+            next.password = parts.Password;
+        }
+        if (!parts.Host.isEmpty())
+            next.hostHeader = parts.Host;
+        next.path = requestPath(parts.Path);
+        location_ = value;
+    } else {
+        const QString current = target_.path.left(target_.path.indexOf(u'?'));
+        const qsizetype cut = std::max(current.lastIndexOf(u'/'), current.lastIndexOf(u':'));
+        next.path = (cut >= 0 ? current.left(cut + 1) : QStringLiteral("/")) + value;
+        location_ = origin() + next.path;
+    }
+    next_ = next;
+}
+
+void THttpClient::readContentLength(const QString& value) {
+    bool ok = false;
+    const qint64 length = value.trimmed().toLongLong(&ok);
+    if (!ok) {
+        brokenResponse(msg(netmsg::kBadContentLength));
+        return;
+    }
+    contentLength_ = length;
+}
+
+// Kept whole ("text/html; charset=utf-8"), in lower case.
+void THttpClient::readContentType(const QString& value) {
+    contentType_ = value.toLower();
+}
+
+// "bytes 0-499/1234": the range the body holds.
+void THttpClient::readContentRange(const QString& value) {
+    const qsizetype dash = value.indexOf(u'-');
+    const qsizetype slash = value.indexOf(u'/');
+    ContentRangeBegin = dash >= 6 ? value.mid(6, dash - 6) : QString();
+    ContentRangeEnd = dash >= 0 && slash > dash ? value.mid(dash + 1, slash - dash - 1) : QString();
+}
+
+// Sent to HTTP/1.0 clients too by some servers; the body is then in chunks.
+void THttpClient::readTransferEncoding(const QString& value) {
+    framing_ = value.contains(QLatin1String("chunked"), Qt::CaseInsensitive) ? Framing::Chunked
+                                                                             : Framing::Plain;
+}
+
+void THttpClient::readAcceptRanges(const QString& value) {
+    acceptRanges_ = value;
+}
+
+void THttpClient::endOfHeader() {
+    if (next_) {
+        // Nothing of a relocating response is wanted beyond its header.
         endHeader();
         bufferLen_ = 0;
         buffer_[0] = 0;
-        headerLineCount_ = 0;
         chunkCount_ = 0;
-        takingLines_ = false;
+        stopReading();
         closeConnection();
         return;
     }
     // A chunked body has no length beforehand, whatever else the header says.
-    if (chunked_)
+    if (framing_ == Framing::Chunked)
         contentLength_ = -1;
     if (contentLength_ == 0) {
         endHeader();
-        takingLines_ = false;
+        stopReading();
         timeout_.stop();
         finishRequest();
         return;
     }
-    setState(httpWaitingBody);
-    bodyHandler_ = true;
-    endHeader();
-    if (HeaderOnly)
-        Abort();
-    if (!takingLines_)
+    enterBody();
+    if (intake_ != Intake::Reading)
         return;
     // A body announced longer than the limit is refused before any of it is read; an error
     // page is cut to its first read below whatever it announces.
     if (statusCode_ < 400 && contentLength_ > 0 && !bodyHasRoom(contentLength_))
         return;
     deliverBuffer();
-    if (statusCode_ >= 400 && takingLines_) {
+    if (statusCode_ >= 400 && intake_ == Intake::Reading) {
         // An error page is cut to what came with its header.
-        takingLines_ = false;
+        stopReading();
         closeConnection();
     }
 }
 
+void THttpClient::startHeaderlessBody(const QByteArray& firstLine) {
+    if (contentType_.isEmpty())
+        contentType_ = QStringLiteral("text/html");
+    framing_ = Framing::Headerless;
+    enterBody();
+    if (intake_ != Intake::Reading)
+        return;
+    deliverBody(firstLine.constData(), static_cast<int>(firstLine.size()));
+}
+
 void THttpClient::endHeader() {
-    headerInProgress_ = false;
+    phase_ = Phase::Body;
     if (OnHeaderEnd)
         OnHeaderEnd(this);
+}
+
+void THttpClient::enterBody() {
+    endHeader();
+    if (HeaderOnly)
+        Abort();
 }
 
 void THttpClient::deliverBuffer() {
@@ -566,7 +614,7 @@ void THttpClient::deliverBuffer() {
 }
 
 void THttpClient::deliverBody(const char* data, int len) {
-    if (chunked_) {
+    if (framing_ == Framing::Chunked) {
         deliverChunked(data, len);
         return;
     }
@@ -582,7 +630,7 @@ void THttpClient::deliverBody(const char* data, int len) {
     }
     // A server that keeps the connection open after the whole body (an HTTP/1.1 answer
     // to our HTTP/1.0 request) must not hold the request: the body has ended.
-    if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && takingLines_)
+    if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && intake_ == Intake::Reading)
         bodyComplete();
 }
 
@@ -614,7 +662,7 @@ qint64 chunkSize(const QByteArray& line) {
 void THttpClient::deliverChunked(const char* data, int len) {
     const char* p = data;
     const char* const end = data + len;
-    while (p < end && takingLines_ && !aborted_) {
+    while (p < end && intake_ == Intake::Reading) {
         if (chunkPart_ == ChunkPart::Data) {
             const int n = static_cast<int>(std::min<qint64>(chunkLeft_, end - p));
             // A copy, for the zero byte OnDocData's reader may look for after the data.
@@ -665,7 +713,7 @@ void THttpClient::deliverChunked(const char* data, int len) {
 }
 
 void THttpClient::bodyComplete() {
-    takingLines_ = false;
+    stopReading();
     closeConnection();
 }
 
@@ -673,7 +721,7 @@ bool THttpClient::bodyHasRoom(qint64 len) {
     if (len <= MaxBodyBytes - rcvdCount_)
         return true;
     fail(httpBodyTooLarge, netmsg::bodyTooLarge(MaxBodyBytes));
-    takingLines_ = false;
+    stopReading();
     bufferLen_ = 0;
     buffer_[0] = 0;
     closeConnection();
@@ -683,7 +731,7 @@ bool THttpClient::bodyHasRoom(qint64 len) {
 void THttpClient::bodyChunk(const char* data, int len) {
     if (chunkCount_ == 0 && OnDocBegin) {
         OnDocBegin(this);
-        if (aborted_)
+        if (intake_ == Intake::Aborted)
             return;
     }
     ++chunkCount_;
@@ -694,55 +742,14 @@ void THttpClient::bodyChunk(const char* data, int len) {
         OnDocData(this, data, len);
 }
 
-void THttpClient::computeRelocation(const QString& value) {
-    next_ = target_;
-    auto origin = [this] {
-        const QString scheme = next_.tls ? QStringLiteral("https://") : QStringLiteral("http://");
-        const QString defaultPort = next_.tls ? QStringLiteral("443") : QStringLiteral("80");
-        const QString port = next_.port == defaultPort ? QString() : u':' + next_.port;
-        return scheme + next_.hostHeader + port;
-    };
-    const bool toHttps = value.startsWith(QLatin1String("https://"));
-    if (value.startsWith(u'/')) {
-        next_.path = value;
-        location_ = origin() + next_.path;
-    } else if (toHttps || value.startsWith(QLatin1String("http://"))) {
-        const THttpAddress parts = splitHttpAddress(value);
-        next_.tls = toHttps;
-        next_.host = parts.Host;
-        next_.port = !parts.Port.isEmpty() ? parts.Port
-                     : toHttps             ? QStringLiteral("443")
-                                           : QStringLiteral("80");
-        // Credentials go only to the host they were given for.
-        if (!sameHost(next_.host, target_.host)) {
-            next_.user.clear();
-            next_.password.clear();
-        }
-        if (!parts.User.isEmpty() && !parts.Password.isEmpty()) {
-            next_.user = parts.User;
-            next_.password = parts.Password;
-        }
-        if (!parts.Host.isEmpty())
-            next_.hostHeader = parts.Host;
-        next_.path = requestPath(parts.Path);
-        location_ = value;
-    } else {
-        const QString current = target_.path.left(target_.path.indexOf(u'?'));
-        const qsizetype cut = std::max(current.lastIndexOf(u'/'), current.lastIndexOf(u':'));
-        next_.path = (cut >= 0 ? current.left(cut + 1) : QStringLiteral("/")) + value;
-        location_ = origin() + next_.path;
-    }
-}
-
 bool THttpClient::relocate() {
-    relocationPending_ = false;
+    const Target next = *std::exchange(next_, std::nullopt);
     if (relocations_ >= kMaxRelocations) {
         fail(httpTooManyRelocations, msg(netmsg::kTooManyRelocations));
         return false;
     }
     ++relocations_;
     // What went wrong with the relocating response is no failure of the next one.
-    failed_ = false;
     errorCode_ = 0;
     retireSocket();
     if (const qsizetype hash = location_.indexOf(u'#'); hash >= 0)
@@ -750,28 +757,32 @@ bool THttpClient::relocate() {
     if (OnLocationChange)
         OnLocationChange(this);
     rcvdHeader_.clear();
-    headerLineCount_ = 0;
     chunkCount_ = 0;
     rcvdCount_ = 0;
     contentLength_ = -1;
     contentType_.clear();
     statusCode_ = 0;
-    target_ = next_;
+    target_ = next;
     QMetaObject::invokeMethod(
         this, [this] { guard([this] { startConnection(); }); }, Qt::QueuedConnection);
     return true;
 }
 
+void THttpClient::stopReading() {
+    if (intake_ == Intake::Reading)
+        intake_ = Intake::Unwanted;
+}
+
 void THttpClient::brokenResponse(const QString& reason) {
     fail(httpBrokenResponse, reason);
-    takingLines_ = false;
+    stopReading();
     bufferLen_ = 0;
     buffer_[0] = 0;
     closeConnection();
 }
 
 void THttpClient::sessionClosed(int error) {
-    if (ending_ || closed_)
+    if (requestOver() || phase_ == Phase::Closed)
         return;
     if (inData_) {
         closeDeferred_ = error;
@@ -779,53 +790,52 @@ void THttpClient::sessionClosed(int error) {
     }
     // Nothing is left to wait for on this connection, also while a handler below runs its
     // own event loop.
-    closed_ = true;
+    const Phase at = std::exchange(phase_, Phase::Closed);
     timeout_.stop();
-    if (error != 0) {
+    if (error != 0)
         fail(error, TAsyncSocket::errorDescription(error));
-    }
-    if (headerInProgress_)
-        endHeader();
-    if (relocationPending_ && !aborted_ && relocate())
+    if (at == Phase::Header && OnHeaderEnd)
+        OnHeaderEnd(this);
+    if (next_ && relocate())
         return;
-    checkComplete();
-    finishRequest();
+    checkComplete(at);
+    finishRequest(at == Phase::Body);
 }
 
-void THttpClient::checkComplete() {
+void THttpClient::checkComplete(Phase at) {
     // A request this side ended (a whole body, an error page cut short, Abort) is no
     // concern here, nor one that has already failed.
-    if (aborted_ || !takingLines_ || failed_)
+    if (intake_ != Intake::Reading || failed())
         return;
-    if (state_ == httpWaitingHeader && !relocationPending_) {
+    if (at == Phase::Requested || at == Phase::Header) {
         fail(httpBrokenResponse, msg(netmsg::kHeaderIncomplete));
         return;
     }
     // A page sent without a header has no length to fall short of.
-    if (state_ != httpWaitingBody || headerless_)
+    if (at != Phase::Body || framing_ == Framing::Headerless)
         return;
-    const bool cutShort = chunked_ ? chunkPart_ != ChunkPart::Done
-                                   : contentLength_ >= 0 && rcvdCount_ < contentLength_;
+    const bool cutShort = framing_ == Framing::Chunked
+                              ? chunkPart_ != ChunkPart::Done
+                              : contentLength_ >= 0 && rcvdCount_ < contentLength_;
     if (cutShort)
         fail(httpBodyIncomplete, msg(netmsg::kBodyIncomplete));
 }
 
 void THttpClient::fail(int error, const QString& reason) {
-    if (failed_)
+    if (failed())
         return;
-    failed_ = true;
     errorCode_ = static_cast<quint16>(error);
     reasonPhrase_ = reason;
 }
 
-void THttpClient::finishRequest() {
-    if (ending_)
+void THttpClient::finishRequest(bool restOfBody) {
+    if (requestOver())
         return;
-    ending_ = true;
-    takingLines_ = false;
+    phase_ = Phase::Ending;
+    stopReading();
     totalTimeout_.stop();
     // A header-less page can leave its last line without a line end in the buffer.
-    if (state_ == httpWaitingBody && bufferLen_ > 0 && !aborted_)
+    if (restOfBody && bufferLen_ > 0 && intake_ != Intake::Aborted)
         deliverBuffer();
     bufferLen_ = 0;
     buffer_[0] = 0;
@@ -835,23 +845,21 @@ void THttpClient::finishRequest() {
 }
 
 void THttpClient::becomeReady() {
-    if (readyPosted_)
+    if (readyPosted())
         return;
-    readyPosted_ = true;
-    ending_ = true;
-    takingLines_ = false;
+    phase_ = Phase::Readying;
+    stopReading();
     timeout_.stop();
     totalTimeout_.stop();
     retireSocket();
     QMetaObject::invokeMethod(
         this,
         [this] {
-            donePending_ = true;
-            guard([this] { setState(httpReady); });
+            phase_ = Phase::Reporting;
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    donePending_ = false;
+                    phase_ = Phase::Idle;
                     guard([this] {
                         if (OnRequestDone)
                             OnRequestDone(this, httpGET, errorCode_);
