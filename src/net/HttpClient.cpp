@@ -3,12 +3,17 @@
 
 #include <QCoreApplication>
 #include <QIODevice>
-#include <QLocale>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The fixed fields of every request.
+constexpr char kAccept[] = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+constexpr char kUserAgent[] = "Mozilla/3.0 (compatible)";
+// The system picks the local address of every connection.
+constexpr char kAnyLocalAddress[] = "0.0.0.0";
 
 // Text that fits in 8 bits goes out as those bytes, as the pages and headers we read come
 // in; anything wider is sent as UTF-8 rather than mangled.
@@ -31,17 +36,6 @@ QString requestPath(const QString& path) {
     if (path.startsWith(u'?'))
         return u'/' + path;
     return path;
-}
-
-QString methodName(THttpRequest kind) {
-    switch (kind) {
-    case httpPOST:
-        return QStringLiteral("POST");
-    case httpHEAD:
-        return QStringLiteral("HEAD");
-    default:
-        return QStringLiteral("GET");
-    }
 }
 
 QString msg(const char* text) {
@@ -105,12 +99,7 @@ THttpAddress splitHttpAddress(const QString& address) {
     return parts;
 }
 
-THttpClient::THttpClient(QObject* parent)
-    : QObject(parent), LocalAddr(QStringLiteral("0.0.0.0")), ProxyPort(QStringLiteral("80")),
-      Agent(QStringLiteral("Mozilla/3.0 (compatible)")),
-      Accept(QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*")),
-      ContentTypePost(QStringLiteral("application/x-www-form-urlencoded")),
-      SocksLevel(QStringLiteral("5")) {
+THttpClient::THttpClient(QObject* parent) : QObject(parent) {
     buffer_[0] = 0;
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, [this] { guard([this] { onTimeout(); }); });
@@ -126,23 +115,26 @@ THttpClient::~THttpClient() {
         socket_->abort();
 }
 
+THttpState THttpClient::State() const {
+    return phase_ == Phase::Idle || phase_ == Phase::Reporting ? httpReady : httpBusy;
+}
+
 void THttpClient::Get() {
-    if (state_ != httpReady || donePending_)
+    if (phase_ != Phase::Idle)
         throw EHttpException(msg(netmsg::kBusy), 1);
     failure_ = nullptr;
-    guard([this] { startRequest(httpGET); });
-    while (state_ != httpReady || donePending_)
+    guard([this] { startRequest(); });
+    while (phase_ != Phase::Idle)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (failure_)
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void THttpClient::Abort() {
-    if (state_ == httpReady || ending_ || aborted_)
+    if (requestOver() || intake_ == Intake::Aborted)
         return;
-    aborted_ = true;
-    takingLines_ = false;
-    relocationPending_ = false;
+    intake_ = Intake::Aborted;
+    next_.reset();
     retireSocket();
     // Inside the receive path the end waits until the data in hand has been let go of;
     // anywhere else it comes from the event loop, after the caller has returned.
@@ -172,12 +164,11 @@ void THttpClient::guard(const std::function<void()>& step) {
 void THttpClient::handlerFailed(std::exception_ptr failure) {
     if (!failure_)
         failure_ = failure;
-    if (readyPosted_)
+    if (readyPosted())
         return;
     fail(sockConnectionAborted, TAsyncSocket::errorDescription(sockConnectionAborted));
-    aborted_ = true;
-    takingLines_ = false;
-    relocationPending_ = false;
+    intake_ = Intake::Aborted;
+    next_.reset();
     closeDeferred_.reset();
     timeout_.stop();
     retireSocket();
@@ -189,34 +180,20 @@ void THttpClient::handlerFailed(std::exception_ptr failure) {
     becomeReady();
 }
 
-void THttpClient::setState(THttpState state) {
-    if (state_ == state)
-        return;
-    state_ = state;
-    if (OnStateChange)
-        OnStateChange(this);
-}
-
-void THttpClient::startRequest(THttpRequest kind) {
-    ending_ = false;
-    aborted_ = false;
-    readyPosted_ = false;
-    requestType_ = kind;
+void THttpClient::startRequest() {
+    phase_ = Phase::Connecting;
+    intake_ = Intake::Reading;
     statusCode_ = 0;
     contentLength_ = -1;
     contentType_.clear();
     acceptRanges_.clear();
     rcvdHeader_.clear();
-    authChallenges_.clear();
     errorCode_ = 0;
     reasonPhrase_.clear();
-    failed_ = false;
     rcvdCount_ = 0;
     chunkCount_ = 0;
-    headerLineCount_ = 0;
     relocations_ = 0;
     location_ = URL;
-    setState(httpNotConnected);
     if (TotalTimeoutMs > 0)
         totalTimeout_.start(TotalTimeoutMs);
 
@@ -228,35 +205,28 @@ void THttpClient::startRequest(THttpRequest kind) {
                    : target_.tls         ? QStringLiteral("443")
                                          : QStringLiteral("80");
     target_.path = requestPath(parts.Path);
-    // Credentials in the address serve this request only; the properties stay as set.
-    target_.user = parts.User.isEmpty() ? Username : parts.User;
-    target_.password = parts.Password.isEmpty() ? Password : parts.Password;
+    target_.user = parts.User;
+    target_.password = parts.Password;
     startConnection();
 }
 
 void THttpClient::startConnection() {
     // An Abort() or a failure may come between a relocation and its new connection.
-    if (ending_ || aborted_)
+    if (requestOver() || intake_ == Intake::Aborted)
         return;
     retired_.clear();
-    setState(httpDnsLookup);
-    if (ending_ || aborted_)
-        return;
-    closed_ = false;
+    phase_ = Phase::Connecting;
+    intake_ = Intake::Reading;
     readDeferred_ = false;
     closeDeferred_.reset();
     bufferLen_ = 0;
     buffer_[0] = 0;
     headerBytes_ = 0;
-    headerInProgress_ = false;
-    relocationPending_ = false;
-    bodyHandler_ = false;
-    headerless_ = false;
-    chunked_ = false;
+    next_.reset();
+    framing_ = Framing::Plain;
     chunkPart_ = ChunkPart::Size;
     chunkLeft_ = 0;
     chunkLine_.clear();
-    takingLines_ = true;
 
     if (target_.tls)
         socket_ = std::make_unique<TSslAsyncSocket>(target_.host);
@@ -293,7 +263,7 @@ void THttpClient::armTimeout() {
 }
 
 void THttpClient::onTimeout() {
-    if (ending_ || closed_ || state_ == httpReady)
+    if (requestOver() || phase_ == Phase::Closed)
         return;
     // A handler of ours holding the data (a message box, say) is no stall of the server.
     if (inData_) {
@@ -304,21 +274,20 @@ void THttpClient::onTimeout() {
 }
 
 void THttpClient::onTotalTimeout() {
-    if (ending_ || state_ == httpReady)
+    if (requestOver())
         return;
     timedOut();
 }
 
 void THttpClient::timedOut() {
     retireSocket();
-    if (!failed_)
+    if (!failed())
         statusCode_ = 404;
     fail(sockTimedOut, msg(netmsg::kTimedOut));
-    relocationPending_ = false;
-    takingLines_ = false;
-    if (closed_) {
+    next_.reset();
+    stopReading();
+    if (phase_ == Phase::Closed) {
         // Between a relocation and its new connection: nothing is left to close.
-        aborted_ = true;
         finishRequest();
         return;
     }
@@ -333,11 +302,9 @@ void THttpClient::dnsLookupDone(int error) {
         sessionClosed(error);
         return;
     }
-    setState(httpConnecting);
-    if (!socket_)
-        return;
     armTimeout();
-    const int refused = socket_->connectTo(socket_->dnsResult(), target_.port, LocalAddr);
+    const int refused =
+        socket_->connectTo(socket_->dnsResult(), target_.port, QLatin1String(kAnyLocalAddress));
     if (refused != 0) {
         statusCode_ = 404;
         fail(refused, socket_->tlsFailure().isEmpty()
@@ -358,70 +325,32 @@ void THttpClient::sessionConnected(int error) {
         sessionClosed(error);
         return;
     }
-    setState(httpConnected);
-    if (OnSessionConnected)
-        OnSessionConnected(this);
-    if (!socket_)
-        return;
-    bodyHandler_ = false;
-    setState(httpWaitingHeader);
+    phase_ = Phase::Requested;
     armTimeout();
     sendRequest();
 }
 
 void THttpClient::sendRequest() {
-    if (OnRequestHeaderBegin)
-        OnRequestHeaderBegin(this);
-    const QString method = methodName(requestType_);
-    QStringList headers;
-    auto add = [&headers](const char* name, const QString& value) {
-        if (!value.isEmpty())
-            headers << QLatin1String(name) + value;
-    };
-    add("From: ", Sender);
-    add("Accept: ", Accept);
-    add("Referer: ", Reference);
-    add("Accept-Language: ", AcceptLanguage);
-    if (requestType_ == httpPOST)
-        add("Content-Type: ", ContentTypePost);
-    add("User-Agent: ", Agent);
-    headers << QStringLiteral("Host: ") + target_.hostHeader;
-    if (NoCache)
-        headers << QStringLiteral("Pragma: no-cache");
-    if (requestType_ == httpPOST)
-        headers << QStringLiteral("Content-Length: 0");
-    if (ModifiedSince.isValid())
-        headers << QStringLiteral("If-Modified-Since: ") +
-                       QLocale::c().toString(ModifiedSince.toUTC(),
-                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")) +
-                       QStringLiteral(" GMT");
+    QStringList lines{QStringLiteral("GET ") + target_.path + QStringLiteral(" HTTP/1.0"),
+                      QStringLiteral("Accept: ") + QLatin1String(kAccept),
+                      QStringLiteral("User-Agent: ") + QLatin1String(kUserAgent),
+                      QStringLiteral("Host: ") + target_.hostHeader};
     if (!target_.user.isEmpty())
-        headers << QStringLiteral("Authorization: Basic ") +
-                       QString::fromLatin1(
-                           toWire(target_.user + u':' + target_.password).toBase64());
-    add("Cookie: ", Cookie);
+        lines << QStringLiteral("Authorization: Basic ") +
+                     QString::fromLatin1(toWire(target_.user + u':' + target_.password).toBase64());
     if (!ContentRangeBegin.isEmpty() || !ContentRangeEnd.isEmpty())
-        headers << QStringLiteral("Range: bytes=") + ContentRangeBegin + u'-' + ContentRangeEnd;
-    if (OnBeforeHeaderSend)
-        OnBeforeHeaderSend(this, method, headers);
-
+        lines << QStringLiteral("Range: bytes=") + ContentRangeBegin + u'-' + ContentRangeEnd;
     QByteArray request;
-    headers.prepend(method + u' ' + target_.path + QStringLiteral(" HTTP/1.0"));
-    for (QString& line : headers) {
-        if (OnCommand)
-            OnCommand(this, line);
+    for (const QString& line : lines) {
         request += toWire(line);
         request += "\r\n";
     }
     request += "\r\n";
-    if (OnRequestHeaderEnd)
-        OnRequestHeaderEnd(this);
-    if (socket_)
-        socket_->send(request);
+    socket_->send(request);
 }
 
 void THttpClient::dataAvailable() {
-    if (ending_ || closed_)
+    if (requestOver() || phase_ == Phase::Closed)
         return;
     // A handler that runs a nested event loop must not see this buffer change under it.
     if (inData_) {
@@ -453,16 +382,16 @@ void THttpClient::takeData() {
         return;
     }
     const qint64 n = socket_->receive(buffer_ + bufferLen_, kMaxLineBytes - bufferLen_);
-    if (requestType_ == httpNone || n <= 0)
+    if (n <= 0)
         return;
     bufferLen_ += static_cast<int>(n);
     buffer_[bufferLen_] = 0;
 
-    if (state_ == httpWaitingBody) {
+    if (phase_ == Phase::Body) {
         deliverBuffer();
         return;
     }
-    while (takingLines_) {
+    while (intake_ == Intake::Reading) {
         // A zero byte ends what is searched for a line end, as in the zero-terminated buffer.
         const int searched = static_cast<int>(::strnlen(buffer_, bufferLen_));
         const char* lf = static_cast<const char*>(std::memchr(buffer_, '\n', searched));
@@ -473,9 +402,8 @@ void THttpClient::takeData() {
         const QByteArray line(buffer_, textLen);
         bufferLen_ -= lineLen + 1;
         std::memmove(buffer_, lf + 1, bufferLen_ + 1);
-        if (state_ != httpWaitingHeader && state_ != httpWaitingBody)
-            continue;
-        if (bodyHandler_) {
+        // The rest of a header-less page's first read comes line by line.
+        if (phase_ == Phase::Body) {
             deliverBody(line.constData(), static_cast<int>(line.size()));
             continue;
         }
@@ -489,131 +417,193 @@ void THttpClient::takeData() {
 }
 
 void THttpClient::headerLine(const QByteArray& line) {
-    if (headerLineCount_ == 0) {
-        headerInProgress_ = true;
-        if (OnHeaderBegin)
-            OnHeaderBegin(this);
-    }
-    ++headerLineCount_;
+    phase_ = Phase::Header;
+    if (line.left(6).toUpper() == "<HTML>")
+        startHeaderlessBody(line);
+    else if (line.isEmpty())
+        endOfHeader();
+    else
+        headerField(line);
+}
 
-    if (line.left(6).toUpper() == "<HTML>") {
-        // No header at all: the server went straight to the page.
-        if (contentType_.isEmpty())
-            contentType_ = QStringLiteral("text/html");
-        headerless_ = true;
-        chunked_ = false;
-        setState(httpWaitingBody);
-        bodyHandler_ = true;
-        endHeader();
-        if (HeaderOnly)
-            Abort();
-        if (!takingLines_)
-            return;
-        deliverBody(line.constData(), static_cast<int>(line.size()));
+void THttpClient::headerField(const QByteArray& line) {
+    if (rcvdHeader_.size() >= kMaxHeaderLines) {
+        brokenResponse(msg(netmsg::kHeaderTooLarge));
         return;
     }
+    const QString text = QString::fromLatin1(line);
+    rcvdHeader_ << text;
+    if (line.startsWith("HTTP/1.0") || line.startsWith("HTTP/1.1")) {
+        readStatusLine(text);
+    } else if (const qsizetype colon = text.indexOf(u':'); colon >= 0) {
+        using Reader = void (THttpClient::*)(const QString& value);
+        static constexpr struct {
+            QLatin1StringView name;
+            Reader read;
+        } kReaders[] = {
+            {QLatin1StringView("location"), &THttpClient::readLocation},
+            {QLatin1StringView("content-length"), &THttpClient::readContentLength},
+            {QLatin1StringView("content-type"), &THttpClient::readContentType},
+            {QLatin1StringView("content-range"), &THttpClient::readContentRange},
+            {QLatin1StringView("transfer-encoding"), &THttpClient::readTransferEncoding},
+            {QLatin1StringView("accept-ranges"), &THttpClient::readAcceptRanges},
+        };
+        const QString name = text.left(colon).toLower();
+        qsizetype start = colon + 1;
+        while (start < text.size() && text[start] == u' ')
+            ++start;
+        for (const auto& reader : kReaders)
+            if (name == reader.name)
+                (this->*reader.read)(text.mid(start));
+    }
+    // A line that could not be read has ended the request.
+    if (intake_ == Intake::Reading && OnHeaderData)
+        OnHeaderData(this);
+}
 
-    if (!line.isEmpty()) {
-        if (rcvdHeader_.size() >= kMaxHeaderLines) {
-            brokenResponse(msg(netmsg::kHeaderTooLarge));
-            return;
-        }
-        const QString text = QString::fromLatin1(line);
-        rcvdHeader_ << text;
-        if (line.startsWith("HTTP/1.0") || line.startsWith("HTTP/1.1")) {
-            bool ok = false;
-            const int status = text.mid(9, 3).trimmed().toInt(&ok);
-            if (!ok) {
-                brokenResponse(msg(netmsg::kBadStatus));
-                return;
-            }
-            statusCode_ = status;
-            reasonPhrase_ = text.mid(13);
-        } else if (const qsizetype colon = text.indexOf(u':'); colon >= 0) {
-            const QString name = text.left(colon).toLower();
-            qsizetype start = colon + 1;
-            while (start < text.size() && text[start] == u' ')
-                ++start;
-            const QString value = text.mid(start);
-            if (name == QLatin1String("location")) {
-                relocationPending_ = true;
-                computeRelocation(value);
-            } else if (name == QLatin1String("content-length")) {
-                bool ok = false;
-                const qint64 length = value.trimmed().toLongLong(&ok);
-                if (!ok) {
-                    brokenResponse(msg(netmsg::kBadContentLength));
-                    return;
-                }
-                contentLength_ = length;
-            } else if (name == QLatin1String("content-type")) {
-                contentType_ = value.toLower();
-            } else if (name == QLatin1String("content-range")) {
-                const qsizetype dash = value.indexOf(u'-');
-                const qsizetype slash = value.indexOf(u'/');
-                ContentRangeBegin = dash >= 6 ? value.mid(6, dash - 6) : QString();
-                ContentRangeEnd =
-                    dash >= 0 && slash > dash ? value.mid(dash + 1, slash - dash - 1) : QString();
-            } else if (name == QLatin1String("transfer-encoding")) {
-                // Sent to HTTP/1.0 clients too by some servers; the body is then in chunks.
-                chunked_ = value.contains(QLatin1String("chunked"), Qt::CaseInsensitive);
-            } else if (name == QLatin1String("accept-ranges")) {
-                acceptRanges_ = value;
-            } else if (name == QLatin1String("www-authenticate")) {
-                authChallenges_ << value;
-            } else if (name == QLatin1String("set-cookie")) {
-                if (OnCookie)
-                    OnCookie(this, value);
-            }
-        }
-        if (OnHeaderData)
-            OnHeaderData(this);
+// "HTTP/1.1 200 OK": the status code and the reason phrase.
+void THttpClient::readStatusLine(const QString& line) {
+    bool ok = false;
+    const int status = line.mid(9, 3).trimmed().toInt(&ok);
+    if (!ok) {
+        brokenResponse(msg(netmsg::kBadStatus));
         return;
     }
+    statusCode_ = status;
+    reasonPhrase_ = line.mid(13);
+}
 
-    if (relocationPending_) {
+// An absolute address, a path on this server or one relative to the requested path.
+void THttpClient::readLocation(const QString& value) {
+    Target next = target_;
+    auto origin = [&next] {
+        const QString scheme = next.tls ? QStringLiteral("https://") : QStringLiteral("http://");
+        const QString defaultPort = next.tls ? QStringLiteral("443") : QStringLiteral("80");
+        const QString port = next.port == defaultPort ? QString() : u':' + next.port;
+        return scheme + next.hostHeader + port;
+    };
+    const bool toHttps = value.startsWith(QLatin1String("https://"));
+    if (value.startsWith(u'/')) {
+        next.path = value;
+        location_ = origin() + next.path;
+    } else if (toHttps || value.startsWith(QLatin1String("http://"))) {
+        const THttpAddress parts = splitHttpAddress(value);
+        next.tls = toHttps;
+        next.host = parts.Host;
+        next.port = !parts.Port.isEmpty() ? parts.Port
+                    : toHttps             ? QStringLiteral("443")
+                                          : QStringLiteral("80");
+        // Credentials go only to the host they were given for.
+        if (!sameHost(next.host, target_.host)) {
+            next.user.clear();
+            next.password.clear();
+        }
+        if (!parts.User.isEmpty() && !parts.Password.isEmpty()) {
+            next.user = parts.User;
+            next.password = parts.Password;
+        }
+        if (!parts.Host.isEmpty())
+            next.hostHeader = parts.Host;
+        next.path = requestPath(parts.Path);
+        location_ = value;
+    } else {
+        const QString current = target_.path.left(target_.path.indexOf(u'?'));
+        const qsizetype cut = std::max(current.lastIndexOf(u'/'), current.lastIndexOf(u':'));
+        next.path = (cut >= 0 ? current.left(cut + 1) : QStringLiteral("/")) + value;
+        location_ = origin() + next.path;
+    }
+    next_ = next;
+}
+
+void THttpClient::readContentLength(const QString& value) {
+    bool ok = false;
+    const qint64 length = value.trimmed().toLongLong(&ok);
+    if (!ok) {
+        brokenResponse(msg(netmsg::kBadContentLength));
+        return;
+    }
+    contentLength_ = length;
+}
+
+// Kept whole ("text/html; charset=utf-8"), in lower case.
+void THttpClient::readContentType(const QString& value) {
+    contentType_ = value.toLower();
+}
+
+// "bytes 0-499/1234": the range the body holds.
+void THttpClient::readContentRange(const QString& value) {
+    const qsizetype dash = value.indexOf(u'-');
+    const qsizetype slash = value.indexOf(u'/');
+    ContentRangeBegin = dash >= 6 ? value.mid(6, dash - 6) : QString();
+    ContentRangeEnd = dash >= 0 && slash > dash ? value.mid(dash + 1, slash - dash - 1) : QString();
+}
+
+// Sent to HTTP/1.0 clients too by some servers; the body is then in chunks.
+void THttpClient::readTransferEncoding(const QString& value) {
+    framing_ = value.contains(QLatin1String("chunked"), Qt::CaseInsensitive) ? Framing::Chunked
+                                                                             : Framing::Plain;
+}
+
+void THttpClient::readAcceptRanges(const QString& value) {
+    acceptRanges_ = value;
+}
+
+void THttpClient::endOfHeader() {
+    if (next_) {
+        // Nothing of a relocating response is wanted beyond its header.
         endHeader();
         bufferLen_ = 0;
         buffer_[0] = 0;
-        headerLineCount_ = 0;
         chunkCount_ = 0;
-        takingLines_ = false;
+        stopReading();
         closeConnection();
         return;
     }
     // A chunked body has no length beforehand, whatever else the header says.
-    if (chunked_)
+    if (framing_ == Framing::Chunked)
         contentLength_ = -1;
     if (contentLength_ == 0) {
         endHeader();
-        takingLines_ = false;
+        stopReading();
         timeout_.stop();
         finishRequest();
         return;
     }
-    setState(httpWaitingBody);
-    bodyHandler_ = true;
-    endHeader();
-    if (HeaderOnly)
-        Abort();
-    if (!takingLines_)
+    enterBody();
+    if (intake_ != Intake::Reading)
         return;
     // A body announced longer than the limit is refused before any of it is read; an error
     // page is cut to its first read below whatever it announces.
     if (statusCode_ < 400 && contentLength_ > 0 && !bodyHasRoom(contentLength_))
         return;
     deliverBuffer();
-    if (statusCode_ >= 400 && takingLines_) {
+    if (statusCode_ >= 400 && intake_ == Intake::Reading) {
         // An error page is cut to what came with its header.
-        takingLines_ = false;
+        stopReading();
         closeConnection();
     }
 }
 
+void THttpClient::startHeaderlessBody(const QByteArray& firstLine) {
+    if (contentType_.isEmpty())
+        contentType_ = QStringLiteral("text/html");
+    framing_ = Framing::Headerless;
+    enterBody();
+    if (intake_ != Intake::Reading)
+        return;
+    deliverBody(firstLine.constData(), static_cast<int>(firstLine.size()));
+}
+
 void THttpClient::endHeader() {
-    headerInProgress_ = false;
+    phase_ = Phase::Body;
     if (OnHeaderEnd)
         OnHeaderEnd(this);
+}
+
+void THttpClient::enterBody() {
+    endHeader();
+    if (HeaderOnly)
+        Abort();
 }
 
 void THttpClient::deliverBuffer() {
@@ -624,7 +614,7 @@ void THttpClient::deliverBuffer() {
 }
 
 void THttpClient::deliverBody(const char* data, int len) {
-    if (chunked_) {
+    if (framing_ == Framing::Chunked) {
         deliverChunked(data, len);
         return;
     }
@@ -640,7 +630,7 @@ void THttpClient::deliverBody(const char* data, int len) {
     }
     // A server that keeps the connection open after the whole body (an HTTP/1.1 answer
     // to our HTTP/1.0 request) must not hold the request: the body has ended.
-    if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && takingLines_)
+    if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && intake_ == Intake::Reading)
         bodyComplete();
 }
 
@@ -672,7 +662,7 @@ qint64 chunkSize(const QByteArray& line) {
 void THttpClient::deliverChunked(const char* data, int len) {
     const char* p = data;
     const char* const end = data + len;
-    while (p < end && takingLines_ && !aborted_) {
+    while (p < end && intake_ == Intake::Reading) {
         if (chunkPart_ == ChunkPart::Data) {
             const int n = static_cast<int>(std::min<qint64>(chunkLeft_, end - p));
             // A copy, for the zero byte OnDocData's reader may look for after the data.
@@ -723,7 +713,7 @@ void THttpClient::deliverChunked(const char* data, int len) {
 }
 
 void THttpClient::bodyComplete() {
-    takingLines_ = false;
+    stopReading();
     closeConnection();
 }
 
@@ -731,7 +721,7 @@ bool THttpClient::bodyHasRoom(qint64 len) {
     if (len <= MaxBodyBytes - rcvdCount_)
         return true;
     fail(httpBodyTooLarge, netmsg::bodyTooLarge(MaxBodyBytes));
-    takingLines_ = false;
+    stopReading();
     bufferLen_ = 0;
     buffer_[0] = 0;
     closeConnection();
@@ -741,7 +731,7 @@ bool THttpClient::bodyHasRoom(qint64 len) {
 void THttpClient::bodyChunk(const char* data, int len) {
     if (chunkCount_ == 0 && OnDocBegin) {
         OnDocBegin(this);
-        if (aborted_)
+        if (intake_ == Intake::Aborted)
             return;
     }
     ++chunkCount_;
@@ -752,86 +742,47 @@ void THttpClient::bodyChunk(const char* data, int len) {
         OnDocData(this, data, len);
 }
 
-void THttpClient::computeRelocation(const QString& value) {
-    next_ = target_;
-    auto origin = [this] {
-        const QString scheme = next_.tls ? QStringLiteral("https://") : QStringLiteral("http://");
-        const QString defaultPort = next_.tls ? QStringLiteral("443") : QStringLiteral("80");
-        const QString port = next_.port == defaultPort ? QString() : u':' + next_.port;
-        return scheme + next_.hostHeader + port;
-    };
-    const bool toHttps = value.startsWith(QLatin1String("https://"));
-    if (value.startsWith(u'/')) {
-        next_.path = value;
-        location_ = origin() + next_.path;
-    } else if (toHttps || value.startsWith(QLatin1String("http://"))) {
-        const THttpAddress parts = splitHttpAddress(value);
-        next_.tls = toHttps;
-        next_.host = parts.Host;
-        next_.port = !parts.Port.isEmpty() ? parts.Port
-                     : toHttps             ? QStringLiteral("443")
-                                           : QStringLiteral("80");
-        // Credentials go only to the host they were given for.
-        if (!sameHost(next_.host, target_.host)) {
-            next_.user.clear();
-            next_.password.clear();
-        }
-        if (!parts.User.isEmpty() && !parts.Password.isEmpty()) {
-            next_.user = parts.User;
-            next_.password = parts.Password;
-        }
-        if (!parts.Host.isEmpty())
-            next_.hostHeader = parts.Host;
-        next_.path = requestPath(parts.Path);
-        location_ = value;
-    } else {
-        const QString current = target_.path.left(target_.path.indexOf(u'?'));
-        const qsizetype cut = std::max(current.lastIndexOf(u'/'), current.lastIndexOf(u':'));
-        next_.path = (cut >= 0 ? current.left(cut + 1) : QStringLiteral("/")) + value;
-        location_ = origin() + next_.path;
-    }
-}
-
 bool THttpClient::relocate() {
-    relocationPending_ = false;
+    const Target next = *std::exchange(next_, std::nullopt);
     if (relocations_ >= kMaxRelocations) {
         fail(httpTooManyRelocations, msg(netmsg::kTooManyRelocations));
         return false;
     }
     ++relocations_;
     // What went wrong with the relocating response is no failure of the next one.
-    failed_ = false;
     errorCode_ = 0;
     retireSocket();
     if (const qsizetype hash = location_.indexOf(u'#'); hash >= 0)
         location_.truncate(hash);
-    if (requestType_ == httpPOST)
-        requestType_ = httpGET;
     if (OnLocationChange)
         OnLocationChange(this);
     rcvdHeader_.clear();
-    headerLineCount_ = 0;
     chunkCount_ = 0;
     rcvdCount_ = 0;
     contentLength_ = -1;
     contentType_.clear();
     statusCode_ = 0;
-    target_ = next_;
+    target_ = next;
     QMetaObject::invokeMethod(
         this, [this] { guard([this] { startConnection(); }); }, Qt::QueuedConnection);
     return true;
 }
 
+void THttpClient::stopReading() {
+    if (intake_ == Intake::Reading)
+        intake_ = Intake::Unwanted;
+}
+
 void THttpClient::brokenResponse(const QString& reason) {
     fail(httpBrokenResponse, reason);
-    takingLines_ = false;
+    stopReading();
     bufferLen_ = 0;
     buffer_[0] = 0;
     closeConnection();
 }
 
 void THttpClient::sessionClosed(int error) {
-    if (ending_ || closed_)
+    if (requestOver() || phase_ == Phase::Closed)
         return;
     if (inData_) {
         closeDeferred_ = error;
@@ -839,55 +790,52 @@ void THttpClient::sessionClosed(int error) {
     }
     // Nothing is left to wait for on this connection, also while a handler below runs its
     // own event loop.
-    closed_ = true;
+    const Phase at = std::exchange(phase_, Phase::Closed);
     timeout_.stop();
-    if (error != 0) {
+    if (error != 0)
         fail(error, TAsyncSocket::errorDescription(error));
-        if (OnSocketError)
-            OnSocketError(this, error);
-    }
-    if (headerInProgress_)
-        endHeader();
-    if (relocationPending_ && !aborted_ && relocate())
+    if (at == Phase::Header && OnHeaderEnd)
+        OnHeaderEnd(this);
+    if (next_ && relocate())
         return;
-    checkComplete();
-    finishRequest();
+    checkComplete(at);
+    finishRequest(at == Phase::Body);
 }
 
-void THttpClient::checkComplete() {
+void THttpClient::checkComplete(Phase at) {
     // A request this side ended (a whole body, an error page cut short, Abort) is no
     // concern here, nor one that has already failed.
-    if (aborted_ || !takingLines_ || failed_)
+    if (intake_ != Intake::Reading || failed())
         return;
-    if (state_ == httpWaitingHeader && !relocationPending_) {
+    if (at == Phase::Requested || at == Phase::Header) {
         fail(httpBrokenResponse, msg(netmsg::kHeaderIncomplete));
         return;
     }
     // A page sent without a header has no length to fall short of.
-    if (state_ != httpWaitingBody || headerless_)
+    if (at != Phase::Body || framing_ == Framing::Headerless)
         return;
-    const bool cutShort = chunked_ ? chunkPart_ != ChunkPart::Done
-                                   : contentLength_ >= 0 && rcvdCount_ < contentLength_;
+    const bool cutShort = framing_ == Framing::Chunked
+                              ? chunkPart_ != ChunkPart::Done
+                              : contentLength_ >= 0 && rcvdCount_ < contentLength_;
     if (cutShort)
         fail(httpBodyIncomplete, msg(netmsg::kBodyIncomplete));
 }
 
 void THttpClient::fail(int error, const QString& reason) {
-    if (failed_)
+    if (failed())
         return;
-    failed_ = true;
     errorCode_ = static_cast<quint16>(error);
     reasonPhrase_ = reason;
 }
 
-void THttpClient::finishRequest() {
-    if (ending_)
+void THttpClient::finishRequest(bool restOfBody) {
+    if (requestOver())
         return;
-    ending_ = true;
-    takingLines_ = false;
+    phase_ = Phase::Ending;
+    stopReading();
     totalTimeout_.stop();
     // A header-less page can leave its last line without a line end in the buffer.
-    if (state_ == httpWaitingBody && bufferLen_ > 0 && !aborted_)
+    if (restOfBody && bufferLen_ > 0 && intake_ != Intake::Aborted)
         deliverBuffer();
     bufferLen_ = 0;
     buffer_[0] = 0;
@@ -897,26 +845,24 @@ void THttpClient::finishRequest() {
 }
 
 void THttpClient::becomeReady() {
-    if (readyPosted_)
+    if (readyPosted())
         return;
-    readyPosted_ = true;
-    ending_ = true;
-    takingLines_ = false;
+    phase_ = Phase::Readying;
+    stopReading();
     timeout_.stop();
     totalTimeout_.stop();
     retireSocket();
     QMetaObject::invokeMethod(
         this,
         [this] {
-            donePending_ = true;
-            guard([this] { setState(httpReady); });
+            phase_ = Phase::Reporting;
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    donePending_ = false;
+                    phase_ = Phase::Idle;
                     guard([this] {
                         if (OnRequestDone)
-                            OnRequestDone(this, requestType_, errorCode_);
+                            OnRequestDone(this, httpGET, errorCode_);
                     });
                 },
                 Qt::QueuedConnection);

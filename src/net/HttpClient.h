@@ -6,6 +6,9 @@
 // nested inside the caller of Get(). Outcomes of the request itself are reported through
 // the response fields and OnRequestDone; only a Get() on a busy client throws.
 //
+// Every request is "GET <path> HTTP/1.0" with the fields Accept, User-Agent and Host, then
+// Authorization for credentials in the address and Range when one is set.
+//
 // Addresses whose scheme is "https" are fetched over TLS (port 443 unless given); every
 // other address is plain HTTP, whatever its scheme.
 //
@@ -26,7 +29,6 @@
 #include "net/AsyncSocket.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,18 +50,11 @@ public:
     int Code;
 };
 
-enum THttpRequest { httpNone = 0, httpGET = 1, httpPOST = 2, httpHEAD = 3 };
+// The kind of request OnRequestDone reports; the client sends only GET.
+enum THttpRequest { httpGET = 1 };
 
-enum THttpState {
-    httpReady,
-    httpNotConnected,
-    httpConnected,
-    httpDnsLookup,
-    httpConnecting,
-    httpWaitingHeader,
-    httpWaitingBody,
-    httpAborting,
-};
+// httpReady once a request has ended (OnRequestDone may still be queued), httpBusy before.
+enum THttpState { httpReady, httpBusy };
 
 // Errors of the response itself, reported beside the socket errors (TSocketError).
 enum THttpError : int {
@@ -68,8 +63,6 @@ enum THttpError : int {
     httpBodyTooLarge = 20003,       // the body is longer than MaxBodyBytes
     httpBodyIncomplete = 20004,     // the connection closed before the whole body came
 };
-
-enum TSocksAuthentication { socksNoAuthentication, socksAuthenticateUsercode };
 
 // The parts of an address as the client reads it (no decoding of any kind).
 struct THttpAddress {
@@ -112,28 +105,10 @@ public:
     ~THttpClient() override;
 
     // Configuration.
-    QString LocalAddr;
-    QString Proxy;
-    QString ProxyPort;
-    QString Agent;
-    QString Accept;
-    QString AcceptLanguage;
-    QString Sender;
-    QString Reference;
-    QString Username;
-    QString Password;
-    QString ProxyUsername;
-    QString ProxyPassword;
-    QString Cookie;
+    // Sent as "Range: bytes=Begin-End" when either is set; a Content-Range field of the
+    // response sets both to the range it holds.
     QString ContentRangeBegin;
     QString ContentRangeEnd;
-    QString ContentTypePost;
-    QString SocksServer;
-    QString SocksLevel;
-    TSocksAuthentication SocksAuthentication = socksNoAuthentication;
-    bool NoCache = false;
-    bool MultiThreaded = false;
-    QDateTime ModifiedSince; // null: not sent
     // Name resolution, connecting and receiving each give up after this long without
     // progress, so that no request waits forever.
     int TimeoutMs = kMaxStallMs;
@@ -149,7 +124,7 @@ public:
     bool HeaderOnly = false;
 
     // Per request.
-    QString URL;
+    QString URL; // credentials, if any, go in it: "http://user:password@host/path"
     QIODevice* ReceiveStream = nullptr; // not owned; every body chunk is written to it
 
     // Events.
@@ -157,19 +132,13 @@ public:
     TDocDataEvent OnDocData;
     TNotifyEvent OnDocEnd;
     THttpRequestDone OnRequestDone;
-    TNotifyEvent OnStateChange;
-    TNotifyEvent OnSessionConnected;
-    TNotifyEvent OnRequestHeaderBegin;
-    std::function<void(THttpClient* Sender, const QString& Method, QStringList& Headers)>
-        OnBeforeHeaderSend;
-    std::function<void(THttpClient* Sender, QString& Line)> OnCommand;
-    TNotifyEvent OnRequestHeaderEnd;
-    TNotifyEvent OnHeaderBegin;
+    // After each header line has been taken into the response fields.
     TNotifyEvent OnHeaderData;
-    std::function<void(THttpClient* Sender, const QString& Data)> OnCookie;
+    // Once per header that began: at its blank line, at a page sent without one, or at the
+    // close that cut it short.
     TNotifyEvent OnHeaderEnd;
+    // Before a relocation is followed; Location() holds the address it goes to.
     TNotifyEvent OnLocationChange;
-    std::function<void(THttpClient* Sender, int Error)> OnSocketError;
 
     // Fetches URL and returns once the client is ready again and OnRequestDone has run.
     // Throws EHttpException "HTTP component is busy" (code 1) while a request is in
@@ -183,7 +152,7 @@ public:
     void Abort();
 
     // Response fields; they keep their values after the request until the next one.
-    THttpState State() const { return state_; }
+    THttpState State() const;
     int StatusCode() const { return statusCode_; }
     const QString& ReasonPhrase() const { return reasonPhrase_; }
     qint64 ContentLength() const { return contentLength_; }
@@ -191,12 +160,8 @@ public:
     const QString& Location() const { return location_; }
     const QString& AcceptRanges() const { return acceptRanges_; }
     const QStringList& RcvdHeader() const { return rcvdHeader_; }
-    const QStringList& AuthChallenges() const { return authChallenges_; }
     quint16 ErrorCode() const { return errorCode_; }
     qint64 RcvdCount() const { return rcvdCount_; }
-    int BodyChunkCount() const { return chunkCount_; }
-    int HeaderLineCount() const { return headerLineCount_; }
-    THttpRequest RequestType() const { return requestType_; }
 
 private:
     struct Target {
@@ -209,13 +174,49 @@ private:
         bool tls = false;
     };
 
+    // Where the request stands. A request goes down this list from Connecting and back to
+    // Idle, skipping what it does not need; each relocation goes back to Connecting.
+    enum class Phase {
+        Idle,       // no request in progress: Get() may start one
+        Connecting, // the host's name is looked up, then connected to
+        Requested,  // the request is sent; nothing of the response has come
+        Header,     // header lines are read; their end is still to be announced
+        Body,       // the header has ended; what follows it is the body
+        Closed,     // this connection's close is taken; a relocation's next one may follow
+        Ending,     // the request is over: its last document event runs
+        Readying,   // ready is queued, OnRequestDone after it
+        Reporting,  // ready, with OnRequestDone still queued
+    };
+    // Whether the connection's bytes are still wanted. Reading stops in any phase up to
+    // Body, and the close then owes what that phase left (a header's end, the last line of
+    // a page sent without a header), so this stands beside the phase.
+    enum class Intake {
+        Reading,
+        Unwanted, // the rest is not wanted (whole, relocating, refused, broken, timed out)
+        Aborted,  // Abort() or a failed handler: nothing more is delivered or followed
+    };
+    // How the end of the body is known.
+    enum class Framing {
+        Plain,      // at the announced Content-Length, else at the close
+        Chunked,    // at the last chunk
+        Headerless, // a page sent without a header: at the close
+    };
+    // Which part of a chunked body comes next.
+    enum class ChunkPart { Size, Data, DataEnd, Done };
+
+    // No request in progress, or its end has begun: late reports and Abort() do nothing.
+    bool requestOver() const { return phase_ == Phase::Idle || phase_ >= Phase::Ending; }
+    // The way to ready has started.
+    bool readyPosted() const { return phase_ == Phase::Idle || phase_ >= Phase::Readying; }
+    // fail() has recorded this request's failure.
+    bool failed() const { return errorCode_ != 0; }
+
     // Runs one step that Qt's event loop (or Get) called; a handler's exception is kept for
     // Get() and ends the request.
     void guard(const std::function<void()>& step);
     void handlerFailed(std::exception_ptr failure);
 
-    void setState(THttpState state);
-    void startRequest(THttpRequest kind);
+    void startRequest();
     void startConnection();
     void retireSocket();
     void closeConnection();
@@ -226,41 +227,61 @@ private:
 
     void dnsLookupDone(int error);
     void sessionConnected(int error);
+    void sendRequest();
     void dataAvailable();
     void takeData();
     void sessionClosed(int error);
-    void socketError(int error);
 
-    void sendRequest();
+    // One line of the header, its line end cut off.
     void headerLine(const QByteArray& line);
-    void bodyChunk(const char* data, int len);
+    void headerField(const QByteArray& line);
+    void readStatusLine(const QString& line);
+    void readLocation(const QString& value);
+    void readContentLength(const QString& value);
+    void readContentType(const QString& value);
+    void readContentRange(const QString& value);
+    void readTransferEncoding(const QString& value);
+    void readAcceptRanges(const QString& value);
+    // The blank line that ends the header.
+    void endOfHeader();
+    // A page sent without a header: its first line is the first of the body.
+    void startHeaderlessBody(const QByteArray& firstLine);
+    // The header has ended: OnHeaderEnd, and what follows is the body.
+    void endHeader();
+    // Ends the header and, for HeaderOnly, the request.
+    void enterBody();
+
     // Delivers what the buffer holds of the body.
     void deliverBuffer();
     // Hands body bytes on up to the announced length, and ends the body there.
     void deliverBody(const char* data, int len);
-    void endHeader();
-    void computeRelocation(const QString& value);
+    // Decodes a piece of a chunked body and hands its data on.
+    void deliverChunked(const char* data, int len);
+    void bodyChunk(const char* data, int len);
+    // Whether the body may grow by len more bytes; ends the request as too large if not.
+    bool bodyHasRoom(qint64 len);
+    // The body has all its bytes: nothing more is read.
+    void bodyComplete();
+
     // Returns false when the relocation limit stops it.
     bool relocate();
+    void stopReading();
     void brokenResponse(const QString& reason);
     // Records why the request failed; the first failure of a request is the one reported.
     void fail(int error, const QString& reason);
-    // Whether the body may grow by len more bytes; ends the request as too large if not.
-    bool bodyHasRoom(qint64 len);
-    // Decodes a piece of a chunked body and hands its data on.
-    void deliverChunked(const char* data, int len);
-    // The body has all its bytes: nothing more is read.
-    void bodyComplete();
-    // After the server's close: a header or body it cut short fails the request.
-    void checkComplete();
-    // The end of the request: the last document event and the way to ready, once.
-    void finishRequest();
+    // After the server's close in the given phase: a header or body it cut short fails the
+    // request.
+    void checkComplete(Phase at);
+    // The end of the request: the last document event and the way to ready, once. With
+    // restOfBody, what the buffer holds of the body is delivered first.
+    void finishRequest(bool restOfBody = false);
     void becomeReady();
 
-    THttpState state_ = httpReady;
-    THttpRequest requestType_ = httpNone;
+    Phase phase_ = Phase::Idle;
+    Intake intake_ = Intake::Reading;
+    Framing framing_ = Framing::Plain;
     Target target_;
-    Target next_;
+    std::optional<Target> next_; // where the response's Location field relocates to
     int statusCode_ = 0;
     QString reasonPhrase_;
     qint64 contentLength_ = -1;
@@ -268,34 +289,18 @@ private:
     QString location_;
     QString acceptRanges_;
     QStringList rcvdHeader_;
-    QStringList authChallenges_;
     quint16 errorCode_ = 0;
     qint64 rcvdCount_ = 0;
     int chunkCount_ = 0;
-    int headerLineCount_ = 0;
     int relocations_ = 0;
     int headerBytes_ = 0;
-    bool failed_ = false;     // fail() has recorded this request's failure
-    bool headerless_ = false; // the server sent the page without a header
 
-    // A chunked body: which part of it comes next, and how much of a chunk's data is left.
-    enum class ChunkPart { Size, Data, DataEnd, Done };
-    bool chunked_ = false;
     ChunkPart chunkPart_ = ChunkPart::Size;
-    qint64 chunkLeft_ = 0;
+    qint64 chunkLeft_ = 0; // of the current chunk's data
     QByteArray chunkLine_;
 
     char buffer_[kMaxLineBytes + 1];
     int bufferLen_ = 0;
-    bool headerInProgress_ = false;
-    bool relocationPending_ = false;
-    bool bodyHandler_ = false;         // the line handler: header lines until the body starts
-    bool takingLines_ = false;         // cleared when the response's bytes are no longer wanted
-    bool closed_ = false;              // this connection's close has been taken
-    bool ending_ = false;              // the request is over; late socket reports are ignored
-    bool aborted_ = false;             // Abort() or a failed handler: nothing more is delivered
-    bool readyPosted_ = false;         // the way to ready has started
-    bool donePending_ = false;         // ready, with OnRequestDone still queued
     bool inData_ = false;              // a nested event loop must not re-enter the receive buffer
     bool readDeferred_ = false;        // data reported while inData_, to be read afterwards
     std::optional<int> closeDeferred_; // likewise for the end of the connection

@@ -349,36 +349,13 @@ TEST_F(HttpClientTest, GetRunsInsideARunningEventLoop) {
 
 TEST_F(HttpClientTest, OptionalEventsFollowTheRequest) {
     server.addScript({S::send("HTTP/1.0 200 OK\r\nSet-Cookie: a=b\r\n\r\nx"), S::close()});
-    client.OnSessionConnected = [this](THttpClient*) { log.push_back("connected"); };
-    client.OnRequestHeaderBegin = [this](THttpClient*) { log.push_back("rqbegin"); };
-    client.OnBeforeHeaderSend = [this](THttpClient*, const QString& method, QStringList& lines) {
-        log.push_back("before:" + method.toStdString());
-        lines << "X-Extra: 1";
-    };
-    client.OnCommand = [](THttpClient*, QString& line) {
-        if (line.startsWith("User-Agent"))
-            line = "User-Agent: changed";
-    };
-    client.OnRequestHeaderEnd = [this](THttpClient*) { log.push_back("rqend"); };
-    client.OnHeaderBegin = [this](THttpClient*) { log.push_back("hbegin"); };
     client.OnHeaderData = [this](THttpClient* c) {
         log.push_back("hdata:" + c->RcvdHeader().last().toStdString());
     };
-    client.OnCookie = [this](THttpClient*, const QString& v) {
-        log.push_back("cookie:" + v.toStdString());
-    };
     client.OnHeaderEnd = [this](THttpClient*) { log.push_back("hend"); };
-    std::vector<THttpState> states;
-    client.OnStateChange = [&](THttpClient* c) { states.push_back(c->State()); };
     get("/");
-    EXPECT_EQ(log, (Log{"connected", "rqbegin", "before:GET", "rqend", "hbegin",
-                        "hdata:HTTP/1.0 200 OK", "cookie:a=b", "hdata:Set-Cookie: a=b", "hend",
-                        "begin", "data:x", "end", "done:1:0"}));
-    EXPECT_EQ(states, (std::vector<THttpState>{httpNotConnected, httpDnsLookup, httpConnecting,
-                                               httpConnected, httpWaitingHeader, httpWaitingBody,
-                                               httpReady}));
-    EXPECT_TRUE(server.request(0).contains("\r\nUser-Agent: changed\r\nHost: 127.0.0.1\r\n"
-                                           "X-Extra: 1\r\n\r\n"));
+    EXPECT_EQ(log, (Log{"hdata:HTTP/1.0 200 OK", "hdata:Set-Cookie: a=b", "hend", "begin", "data:x",
+                        "end", "done:1:0"}));
 }
 
 TEST(HttpAddressSplit, PartsOfAnAddress) {
