@@ -13,9 +13,11 @@
 // every scheme, as a browser does. Plain C++, so that the selector library
 // stays free of Qt.
 //
-// Not covered: the full IDNA mapping (a host label is only lower-cased
-// before Punycode), "file:" addresses beyond the plain "file:///path" forms,
-// and query encodings other than UTF-8 (pages reach the capture decoded).
+// Not covered: the whole of IDNA (before Punycode a host name's full-width
+// forms and ideographic full stops are mapped and its letters lower-cased,
+// but it is not normalised, and its labels are checked for length only),
+// "file:" addresses beyond the plain "file:///path" forms, and query
+// encodings other than UTF-8 (pages reach the capture decoded).
 
 #include <optional>
 #include <string>
