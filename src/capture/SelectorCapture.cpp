@@ -2,8 +2,8 @@
 
 #include "capture/HtmlTree.h"
 #include "capture/SelectorMessages.h"
-#include "capture/SelectorUrl.h"
 #include "capture/Selectors.h"
+#include "capture/WebAddress.h"
 
 #include <algorithm>
 

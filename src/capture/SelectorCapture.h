@@ -6,7 +6,7 @@
 // previews with the same call the unattended run stores with.
 //
 // Every address is made absolute against the page address and its first
-// <base href>, as a browser would follow it (SelectorUrl.h).
+// <base href>, as a browser would follow it (WebAddress.h).
 
 #include "capture/HtmlTree.h"
 #include "capture/PageDates.h"

@@ -1,6 +1,7 @@
 #include "capture/Selectors.h"
 
 #include "capture/SelectorMessages.h"
+#include "capture/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -80,24 +81,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool sameText(std::string_view a, std::string_view b, bool ignoreCase) {
     return ignoreCase ? equalsIgnoringCase(a, b) : a == b;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Character offset of byte offset `bytes` in UTF-8 `text`.

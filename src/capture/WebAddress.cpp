@@ -1,7 +1,9 @@
 #include "capture/WebAddress.h"
 
-#include <QString>
-#include <QUrl>
+#include "capture/Utf8.h"
+
+#include <locale.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <array>
@@ -9,134 +11,140 @@
 
 namespace {
 
-using Chars = std::u32string;
+// How the two captures read an address.
+struct Rules {
+    bool webOnly;          // only http and https
+    bool backslashEncoded; // "\" in a query or fragment written "%5C"
+};
 
-// Which ASCII characters a part of an address percent-encodes; every
-// character outside printable ASCII is encoded in all of them.
-enum class EncodeSet { Fragment, Query, Path, Userinfo };
+constexpr Rules linkRules{true, true};
+constexpr Rules browserRules{false, false};
 
-bool mustEncode(char32_t c, EncodeSet set) {
+// Which ASCII characters a part of an address percent-encodes; every byte
+// outside printable ASCII is encoded in all of them.
+enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
+
+bool mustEncode(unsigned char c, EncodeSet set) {
     if (c < 0x20 || c > 0x7E)
         return true;
-    static constexpr std::string_view fragment = " \"<>`";
-    static constexpr std::string_view query = " \"#<>'"; // with "'", as for web schemes
-    static constexpr std::string_view path = " \"#<>?^`{}";
-    static constexpr std::string_view userinfo = " \"#<>?^`{}/:;=@[\\]|";
-    const char a = static_cast<char>(c);
-    switch (set) {
-    case EncodeSet::Fragment:
-        return fragment.find(a) != std::string_view::npos;
-    case EncodeSet::Query:
-        return query.find(a) != std::string_view::npos;
-    case EncodeSet::Path:
-        return path.find(a) != std::string_view::npos;
-    case EncodeSet::Userinfo:
-        return userinfo.find(a) != std::string_view::npos;
-    }
-    return true;
+    static constexpr std::array<std::string_view, 6> encodes = {
+        "", " \"<>`", " \"#<>", " \"#<>'", " \"#<>?^`{}", " \"#<>?^`{}/:;=@[\\]|"};
+    return encodes[static_cast<std::size_t>(set)].find(static_cast<char>(c)) !=
+           std::string_view::npos;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-void appendEncoded(std::string& out, char32_t c, EncodeSet set) {
-    if (!mustEncode(c, set)) {
-        out += static_cast<char>(c);
-        return;
-    }
+// `text` with what `set` encodes percent-encoded, and "\" too with `backslash`.
+std::string encoded(std::string_view text, EncodeSet set, bool backslash = false) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    std::string bytes;
-    appendUtf8(bytes, c);
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        out += '%';
-        out += hex[u >> 4];
-        out += hex[u & 0xF];
-    }
-}
-
-std::string encoded(const Chars& text, EncodeSet set) {
     std::string out;
-    for (const char32_t c : text)
-        appendEncoded(out, c, set);
-    return out;
-}
-
-// Code points of the UTF-16 input; a lone surrogate is U+FFFD, as UTF-8
-// cannot carry it.
-Chars codePoints(std::u16string_view text) {
-    Chars out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            out += static_cast<char32_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            out += U'\xFFFD';
+    for (const char b : text) {
+        const auto u = static_cast<unsigned char>(b);
+        if (mustEncode(u, set) || (backslash && b == '\\')) {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
         } else {
-            out += c;
+            out += b;
         }
     }
     return out;
 }
 
-bool isAsciiAlpha(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+bool isAsciiAlpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isAsciiDigit(char32_t c) {
-    return c >= U'0' && c <= U'9';
+bool isAsciiDigit(int c) {
+    return c >= '0' && c <= '9';
 }
 
-bool isAsciiHex(char32_t c) {
-    return isAsciiDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
+bool isAsciiHex(int c) {
+    return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-int hexValue(char32_t c) {
+int hexValue(int c) {
     if (isAsciiDigit(c))
-        return static_cast<int>(c - U'0');
-    return static_cast<int>((c | 0x20) - U'a' + 10);
+        return c - '0';
+    return (c | 0x20) - 'a' + 10;
 }
 
-char32_t lowerAscii(char32_t c) {
-    return (c >= U'A' && c <= U'Z') ? c + 0x20 : c;
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
 }
 
-bool isSlash(char32_t c) {
-    return c == U'/' || c == U'\\';
+bool isSpecial(const std::string& scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
+           scheme == "ftp" || scheme == "file";
 }
 
 int defaultPort(const std::string& scheme) {
-    return scheme == "https" ? 443 : 80;
+    if (scheme == "http" || scheme == "ws")
+        return 80;
+    if (scheme == "https" || scheme == "wss")
+        return 443;
+    if (scheme == "ftp")
+        return 21;
+    return -1;
+}
+
+// UTF-16 as UTF-8; a lone surrogate is U+FFFD, as UTF-8 cannot carry it.
+std::string utf8Of(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            appendUtf8(out, U'\xFFFD');
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+// UTF-8 as code points; a bad sequence gives U+FFFD.
+std::u32string codePoints(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int len = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
+        if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
+            out += U'\xFFFD';
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            ok = ok && (d & 0xC0) == 0x80;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        out += ok ? cp : U'\xFFFD';
+        i += ok ? static_cast<std::size_t>(len) : 1;
+    }
+    return out;
 }
 
 // ----- hosts ---------------------------------------------------------------
 
-std::optional<std::string> parseIpv6(const Chars& input) {
+std::optional<std::string> parseIpv6(std::string_view input) {
     std::array<std::uint16_t, 8> pieces{};
     int index = 0;
     int compress = -1;
     std::size_t p = 0;
     const std::size_t n = input.size();
-    if (p < n && input[p] == U':') {
-        if (p + 1 >= n || input[p + 1] != U':')
+    if (p < n && input[p] == ':') {
+        if (p + 1 >= n || input[p + 1] != ':')
             return std::nullopt;
         p += 2;
         compress = ++index;
@@ -144,7 +152,7 @@ std::optional<std::string> parseIpv6(const Chars& input) {
     while (p < n) {
         if (index == 8)
             return std::nullopt;
-        if (input[p] == U':') {
+        if (input[p] == ':') {
             if (compress != -1)
                 return std::nullopt;
             ++p;
@@ -158,7 +166,7 @@ std::optional<std::string> parseIpv6(const Chars& input) {
             ++p;
             ++length;
         }
-        if (p < n && input[p] == U'.') {
+        if (p < n && input[p] == '.') {
             // A dotted IPv4 address as the last two pieces.
             if (length == 0)
                 return std::nullopt;
@@ -169,7 +177,7 @@ std::optional<std::string> parseIpv6(const Chars& input) {
             while (p < n) {
                 int ipv4Piece = -1;
                 if (numbersSeen > 0) {
-                    if (input[p] == U'.' && numbersSeen < 4)
+                    if (input[p] == '.' && numbersSeen < 4)
                         ++p;
                     else
                         return std::nullopt;
@@ -177,7 +185,7 @@ std::optional<std::string> parseIpv6(const Chars& input) {
                 if (p >= n || !isAsciiDigit(input[p]))
                     return std::nullopt;
                 while (p < n && isAsciiDigit(input[p])) {
-                    const int number = static_cast<int>(input[p] - U'0');
+                    const int number = input[p] - '0';
                     if (ipv4Piece == -1)
                         ipv4Piece = number;
                     else if (ipv4Piece == 0)
@@ -197,7 +205,7 @@ std::optional<std::string> parseIpv6(const Chars& input) {
                 return std::nullopt;
             break;
         }
-        if (p < n && input[p] == U':') {
+        if (p < n && input[p] == ':') {
             ++p;
             if (p >= n)
                 return std::nullopt;
@@ -337,60 +345,171 @@ std::optional<std::string> parseIpv4(std::string_view host) {
     return out;
 }
 
-bool isForbiddenDomainChar(char32_t c) {
-    static constexpr std::u32string_view forbidden = U" #%/:<>?@[\\]^|";
-    return c <= 0x20 || c == 0x7F || forbidden.find(c) != std::u32string_view::npos;
+bool isForbiddenDomainChar(unsigned char c) {
+    static constexpr std::string_view forbidden = "#%/:<>?@[\\]^|";
+    return c <= 0x20 || c == 0x7F || forbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// The bytes of percent-encoded text decoded; then read as UTF-8.
-Chars percentDecodedUtf8(const Chars& input) {
-    std::string bytes;
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == U'%' && i + 2 < input.size() && isAsciiHex(input[i + 1]) &&
-            isAsciiHex(input[i + 2])) {
-            bytes += static_cast<char>(hexValue(input[i + 1]) * 16 + hexValue(input[i + 2]));
+std::string percentDecoded(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && isAsciiHex(s[i + 1]) && isAsciiHex(s[i + 2])) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
             i += 2;
         } else {
-            appendUtf8(bytes, input[i]);
+            out += s[i];
         }
     }
-    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return codePoints(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
+    return out;
 }
 
-std::optional<std::string> parseHost(const Chars& input) {
-    if (!input.empty() && input.front() == U'[') {
-        if (input.back() != U']' || input.size() < 2)
-            return std::nullopt;
-        return parseIpv6(Chars(input.substr(1, input.size() - 2)));
+// A character of an international host name as IDNA maps it before
+// Punycode, in part: the full-width forms of ASCII and the ideographic full
+// stops become ASCII, and letters lower case. The C.UTF-8 locale, which
+// every glibc system carries, holds Unicode's case table; the process's own
+// locale may not.
+void appendIdnaMapped(std::string& out, char32_t c) {
+    if (c == U'\x130') {
+        // "İ" keeps its dot in lower case: "i" and a combining dot above.
+        out += "i\xCC\x87";
+        return;
     }
-    const Chars domain = percentDecodedUtf8(input);
-    std::string ascii;
-    const bool isAscii =
-        std::all_of(domain.begin(), domain.end(), [](char32_t c) { return c < 0x80; });
-    if (isAscii) {
-        for (const char32_t c : domain)
-            ascii += static_cast<char>(lowerAscii(c));
-    } else {
-        // International names go to their punycode form by Qt's IDNA rules.
-        QString text;
-        for (const char32_t c : domain)
-            text += QString::fromUcs4(&c, 1);
-        const QByteArray ace = QUrl::toAce(text);
-        if (ace.isEmpty())
+    if (c == U'\x3002' || c == U'\xFF0E' || c == U'\xFF61')
+        c = U'.';
+    else if (c >= U'\xFF01' && c <= U'\xFF5E')
+        c -= 0xFEE0;
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    appendUtf8(out,
+               unicode ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode)) : c);
+}
+
+// RFC 3492 encoding of one label.
+std::optional<std::string> punycode(const std::u32string& label) {
+    constexpr std::uint32_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
+    auto digitChar = [](std::uint32_t d) {
+        return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26);
+    };
+    auto adapt = [&](std::uint32_t delta, std::uint32_t points, bool first) {
+        delta = first ? delta / damp : delta / 2;
+        delta += delta / points;
+        std::uint32_t k = 0;
+        while (delta > ((base - tmin) * tmax) / 2) {
+            delta /= base - tmin;
+            k += base;
+        }
+        return k + (base - tmin + 1) * delta / (delta + skew);
+    };
+    std::string out;
+    for (char32_t c : label)
+        if (c < 0x80)
+            out += static_cast<char>(c);
+    const std::uint32_t basic = static_cast<std::uint32_t>(out.size());
+    if (basic > 0)
+        out += '-';
+    std::uint32_t n = 0x80, delta = 0, bias = 72, handled = basic;
+    while (handled < label.size()) {
+        std::uint32_t m = 0xFFFFFFFF;
+        for (char32_t c : label)
+            if (c >= n && c < m)
+                m = c;
+        if ((m - n) > (0xFFFFFFFF - delta) / (handled + 1))
             return std::nullopt;
-        for (const char c : ace)
-            ascii += static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
+        delta += (m - n) * (handled + 1);
+        n = m;
+        for (char32_t c : label) {
+            if (c < n && ++delta == 0)
+                return std::nullopt;
+            if (c != n)
+                continue;
+            std::uint32_t q = delta;
+            for (std::uint32_t k = base;; k += base) {
+                const std::uint32_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+                if (q < t)
+                    break;
+                out += digitChar(t + (q - t) % (base - t));
+                q = (q - t) / (base - t);
+            }
+            out += digitChar(q);
+            bias = adapt(delta, handled + 1, handled == basic);
+            delta = 0;
+            ++handled;
+        }
+        ++delta;
+        ++n;
     }
-    if (ascii.empty())
-        return std::nullopt;
-    for (const char c : ascii)
+    return "xn--" + out;
+}
+
+// A domain that is not ASCII mapped by IDNA's rules; empty when it is no
+// UTF-8 text.
+std::optional<std::string> idnaMapped(std::string_view domain) {
+    std::string out;
+    for (const char32_t c : codePoints(domain)) {
+        if (c == U'\xFFFD')
+            return std::nullopt;
+        appendIdnaMapped(out, c);
+    }
+    return out;
+}
+
+// DNS holds labels of up to 63 octets. An international name with a longer
+// one is refused, as browsers' IDNA libraries refuse it, and a long label
+// never reaches Punycode, whose time grows with the square of its length.
+constexpr std::size_t maxLabelOctets = 63;
+
+// The labels of a mapped domain that are not ASCII in Punycode.
+std::optional<std::string> punycodeLabels(std::string_view domain) {
+    std::string out;
+    for (const std::string_view label : splitDots(domain)) {
+        std::string ascii(label);
+        if (std::any_of(label.begin(), label.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            const std::u32string chars = codePoints(label);
+            auto encodedLabel = chars.size() <= maxLabelOctets ? punycode(chars) : std::nullopt;
+            if (!encodedLabel)
+                return std::nullopt;
+            ascii = std::move(*encodedLabel);
+        }
+        if (ascii.size() > maxLabelOctets)
+            return std::nullopt;
+        if (label.data() != domain.data())
+            out += '.';
+        out += ascii;
+    }
+    return out;
+}
+
+std::optional<std::string> parseHost(std::string_view input, bool special) {
+    if (input.front() == '[') {
+        if (input.size() < 2 || input.back() != ']')
+            return std::nullopt;
+        return parseIpv6(input.substr(1, input.size() - 2));
+    }
+    if (!special)
+        return encoded(input, EncodeSet::C0Control);
+    std::string domain = percentDecoded(input);
+    const bool ascii = std::all_of(domain.begin(), domain.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        auto mapped = idnaMapped(domain);
+        if (!mapped)
+            return std::nullopt;
+        domain = std::move(*mapped);
+    }
+    for (char& c : domain) {
         if (isForbiddenDomainChar(static_cast<unsigned char>(c)))
             return std::nullopt;
-    if (endsInANumber(ascii))
-        return parseIpv4(ascii);
-    return ascii;
+        c = lowerAscii(c);
+    }
+    if (!ascii) {
+        auto encodedDomain = punycodeLabels(domain);
+        if (!encodedDomain)
+            return std::nullopt;
+        domain = std::move(*encodedDomain);
+    }
+    if (endsInANumber(domain))
+        return parseIpv4(domain);
+    return domain;
 }
 
 // ----- the parser ----------------------------------------------------------
@@ -398,7 +517,7 @@ std::optional<std::string> parseHost(const Chars& input) {
 bool isDoubleDot(const std::string& segment) {
     std::string s;
     for (const char c : segment)
-        s += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+        s += lowerAscii(c);
     return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
 }
 
@@ -406,45 +525,60 @@ bool isSingleDot(const std::string& segment) {
     return segment == "." || segment == "%2e" || segment == "%2E";
 }
 
+// Reads the UTF-8 input, already trimmed, from left to right; each step
+// hands on to the part that follows.
 class Parser {
 public:
-    Parser(Chars input, const TWebAddress* base) : in_(std::move(input)), base_(base) {}
+    Parser(std::string input, const TWebAddress* base, Rules rules)
+        : in_(std::move(input)), base_(base), rules_(rules) {}
 
     std::optional<TWebAddress> run() {
-        std::size_t p = 0;
-        std::string scheme;
-        if (!in_.empty() && isAsciiAlpha(in_[0])) {
-            std::size_t k = 1;
-            while (k < in_.size() && (isAsciiAlpha(in_[k]) || isAsciiDigit(in_[k]) ||
-                                      in_[k] == U'+' || in_[k] == U'-' || in_[k] == U'.'))
+        std::size_t k = 0;
+        if (isAsciiAlpha(at(0))) {
+            k = 1;
+            while (isAsciiAlpha(at(k)) || isAsciiDigit(at(k)) || at(k) == '+' || at(k) == '-' ||
+                   at(k) == '.')
                 ++k;
-            if (k < in_.size() && in_[k] == U':') {
-                for (std::size_t i = 0; i < k; ++i)
-                    scheme += static_cast<char>(lowerAscii(in_[i]));
-                p = k + 1;
-            }
+            if (at(k) != ':')
+                k = 0;
         }
-        if (!scheme.empty()) {
-            if (scheme != "http" && scheme != "https")
+        if (k > 0) {
+            std::string scheme;
+            for (std::size_t i = 0; i < k; ++i)
+                scheme += lowerAscii(in_[i]);
+            if (rules_.webOnly && scheme != "http" && scheme != "https")
                 return std::nullopt;
-            url_.scheme = scheme;
-            if (base_ && base_->scheme == scheme) {
-                if (at(p) == U'/' && at(p + 1) == U'/')
-                    return authority(p + 2);
-                return relative(p);
-            }
-            return authority(p);
+            setScheme(std::move(scheme));
+            return afterScheme(k + 1);
         }
         if (!base_)
             return std::nullopt;
-        url_.scheme = base_->scheme;
-        return relative(p);
+        if (base_->opaquePath) {
+            // Only a fragment is relative to an address such as "mailto:".
+            if (at(0) != '#')
+                return std::nullopt;
+            url_ = *base_;
+            return fragment(1);
+        }
+        setScheme(base_->scheme);
+        return relative(0);
     }
 
 private:
-    static constexpr char32_t eof = 0xFFFFFFFF;
+    static constexpr int eof = -1;
 
-    char32_t at(std::size_t p) const { return p < in_.size() ? in_[p] : eof; }
+    int at(std::size_t p) const {
+        return p < in_.size() ? static_cast<unsigned char>(in_[p]) : eof;
+    }
+
+    // "\" is a "/" in the web schemes only.
+    bool isSlash(int c) const { return c == '/' || (special_ && c == '\\'); }
+
+    void setScheme(std::string scheme) {
+        special_ = isSpecial(scheme);
+        file_ = scheme == "file";
+        url_.scheme = std::move(scheme);
+    }
 
     void takeBaseAuthority() {
         url_.username = base_->username;
@@ -453,20 +587,41 @@ private:
         url_.port = base_->port;
     }
 
+    std::optional<TWebAddress> afterScheme(std::size_t p) {
+        const bool twoSlashes = at(p) == '/' && at(p + 1) == '/';
+        if (file_) {
+            if (twoSlashes)
+                return authority(p + 2);
+            url_.host.emplace();
+            return pathStart(p);
+        }
+        if (special_) {
+            // "http:page" against an http base is relative to it.
+            if (base_ && base_->scheme == url_.scheme && !twoSlashes)
+                return relative(p);
+            return authority(p);
+        }
+        if (twoSlashes)
+            return authority(p + 2);
+        if (at(p) == '/')
+            return path(p + 1);
+        return opaquePath(p);
+    }
+
     std::optional<TWebAddress> relative(std::size_t p) {
-        const char32_t c = at(p);
+        const int c = at(p);
         if (isSlash(c)) {
             if (isSlash(at(p + 1)))
-                return authority(p + 1);
+                return authority(p + 2);
             takeBaseAuthority();
             return path(p + 1);
         }
         takeBaseAuthority();
         url_.path = base_->path;
         url_.query = base_->query;
-        if (c == U'?')
+        if (c == '?')
             return query(p + 1);
-        if (c == U'#')
+        if (c == '#')
             return fragment(p + 1);
         if (c == eof)
             return url_;
@@ -476,65 +631,76 @@ private:
         return path(p);
     }
 
-    // After the scheme of a web address: any number of slashes either way,
-    // then userinfo, host and port up to the next "/", "\", "?" or "#".
+    // After the "//" (in the web schemes, any number of slashes either way):
+    // userinfo, host and port up to the next slash, "?" or "#".
     std::optional<TWebAddress> authority(std::size_t p) {
-        while (isSlash(at(p)))
-            ++p;
+        if (special_ && !file_)
+            while (isSlash(at(p)))
+                ++p;
         std::size_t end = p;
-        while (end < in_.size() && !isSlash(in_[end]) && in_[end] != U'?' && in_[end] != U'#')
+        while (end < in_.size() && !isSlash(at(end)) && in_[end] != '?' && in_[end] != '#')
             ++end;
-        Chars auth = in_.substr(p, end - p);
-        if (const std::size_t atSign = auth.rfind(U'@'); atSign != Chars::npos) {
-            const Chars userinfo = auth.substr(0, atSign);
-            const std::size_t colon = userinfo.find(U':');
+        std::string_view auth = std::string_view(in_).substr(p, end - p);
+        if (const std::size_t atSign = auth.rfind('@'); atSign != std::string_view::npos) {
+            const std::string_view userinfo = auth.substr(0, atSign);
+            const std::size_t colon = userinfo.find(':');
             url_.username = encoded(userinfo.substr(0, colon), EncodeSet::Userinfo);
-            if (colon != Chars::npos)
+            if (colon != std::string_view::npos)
                 url_.password = encoded(userinfo.substr(colon + 1), EncodeSet::Userinfo);
-            auth.erase(0, atSign + 1);
+            auth.remove_prefix(atSign + 1);
         }
-        // The port follows the last ":" outside brackets.
-        std::size_t colon = Chars::npos;
+        // The port follows the first ":" outside brackets.
+        std::size_t colon = std::string_view::npos;
         bool inBrackets = false;
-        for (std::size_t i = 0; i < auth.size(); ++i) {
-            if (auth[i] == U'[')
+        for (std::size_t i = 0; i < auth.size() && colon == std::string_view::npos; ++i) {
+            if (auth[i] == '[')
                 inBrackets = true;
-            else if (auth[i] == U']')
+            else if (auth[i] == ']')
                 inBrackets = false;
-            else if (auth[i] == U':' && !inBrackets) {
+            else if (auth[i] == ':' && !inBrackets)
                 colon = i;
-                break;
-            }
         }
-        const Chars hostText = auth.substr(0, colon);
-        if (hostText.empty())
+        const std::string_view hostText = auth.substr(0, colon);
+        if (!hostText.empty()) {
+            url_.host = parseHost(hostText, special_);
+            if (!url_.host)
+                return std::nullopt;
+        } else if (special_ && !file_) {
             return std::nullopt;
-        const auto host = parseHost(hostText);
-        if (!host)
-            return std::nullopt;
-        url_.host = *host;
-        if (colon != Chars::npos) {
-            const Chars portText = auth.substr(colon + 1);
+        } else {
+            url_.host.emplace();
+        }
+        if (colon != std::string_view::npos) {
+            const std::string_view portText = auth.substr(colon + 1);
             long port = 0;
-            for (const char32_t c : portText) {
+            for (const char c : portText) {
                 if (!isAsciiDigit(c))
                     return std::nullopt;
-                port = std::min<long>(port * 10 + (c - U'0'), 65536);
+                port = std::min<long>(port * 10 + (c - '0'), 65536);
             }
             if (port > 65535)
                 return std::nullopt;
             if (!portText.empty() && port != defaultPort(url_.scheme))
                 url_.port = static_cast<int>(port);
         }
-        // The path starts with the "/" or "\" that ends the authority.
-        return path(isSlash(at(end)) ? end + 1 : end);
+        return pathStart(end);
+    }
+
+    // The path, whose leading slash `p` may stand on. Only the other schemes
+    // have addresses with no path at all: "foo://host?q".
+    std::optional<TWebAddress> pathStart(std::size_t p) {
+        if (isSlash(at(p)))
+            return path(p + 1);
+        if (special_)
+            return path(p);
+        return pathEnd(p);
     }
 
     std::optional<TWebAddress> path(std::size_t p) {
         std::string segment;
         while (true) {
-            const char32_t c = at(p);
-            if (c == eof || isSlash(c) || c == U'?' || c == U'#') {
+            const int c = at(p);
+            if (c == eof || isSlash(c) || c == '?' || c == '#') {
                 const bool slash = isSlash(c);
                 if (isDoubleDot(segment)) {
                     if (!url_.path.empty())
@@ -545,81 +711,123 @@ private:
                     if (!slash)
                         url_.path.emplace_back();
                 } else {
-                    url_.path.push_back(std::move(segment));
+                    url_.path.push_back(encoded(segment, EncodeSet::Path));
                 }
                 segment.clear();
-                if (c == eof)
-                    return url_;
-                if (c == U'?')
-                    return query(p + 1);
-                if (c == U'#')
-                    return fragment(p + 1);
+                if (!slash)
+                    return pathEnd(p);
             } else {
-                appendEncoded(segment, c, EncodeSet::Path);
+                segment += static_cast<char>(c);
             }
             ++p;
         }
     }
 
-    std::optional<TWebAddress> query(std::size_t p) {
-        const std::size_t hash = std::min(in_.find(U'#', p), in_.size());
-        url_.query = encoded(in_.substr(p, hash - p), EncodeSet::Query);
-        if (hash < in_.size())
-            return fragment(hash + 1);
+    std::optional<TWebAddress> opaquePath(std::size_t p) {
+        std::size_t end = p;
+        while (end < in_.size() && in_[end] != '?' && in_[end] != '#')
+            ++end;
+        url_.opaquePath = encoded(std::string_view(in_).substr(p, end - p), EncodeSet::C0Control);
+        return pathEnd(end);
+    }
+
+    // What follows the path at `p`: the end, a query or a fragment.
+    std::optional<TWebAddress> pathEnd(std::size_t p) {
+        if (at(p) == '?')
+            return query(p + 1);
+        if (at(p) == '#')
+            return fragment(p + 1);
         return url_;
+    }
+
+    std::optional<TWebAddress> query(std::size_t p) {
+        const std::size_t hash = std::min(in_.find('#', p), in_.size());
+        url_.query =
+            encoded(std::string_view(in_).substr(p, hash - p),
+                    special_ ? EncodeSet::SpecialQuery : EncodeSet::Query, rules_.backslashEncoded);
+        return pathEnd(hash);
     }
 
     std::optional<TWebAddress> fragment(std::size_t p) {
-        url_.fragment = encoded(in_.substr(p), EncodeSet::Fragment);
+        url_.fragment =
+            encoded(std::string_view(in_).substr(p), EncodeSet::Fragment, rules_.backslashEncoded);
         return url_;
     }
 
-    Chars in_;
+    std::string in_;
     const TWebAddress* base_;
+    Rules rules_;
+    bool special_ = false;
+    bool file_ = false;
     TWebAddress url_;
 };
 
-// "\" stays as written in a query or fragment by the standard; a feed check
-// refuses it there, and "%5C" names the same to every server.
-std::string escapeBackslashes(const std::string& text) {
-    std::string out;
-    for (const char c : text)
-        out += c == '\\' ? std::string("%5C") : std::string(1, c);
-    return out;
+std::optional<TWebAddress> parse(std::string_view input, const TWebAddress* base, Rules rules) {
+    // Leading and trailing C0 controls and spaces go; tabs and line breaks
+    // anywhere inside too.
+    const auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    const auto first = std::find_if_not(input.begin(), input.end(), isTrimmed);
+    const auto last = std::find_if_not(input.rbegin(), input.rend(), isTrimmed).base();
+    std::string trimmed = first < last ? std::string(first, last) : std::string();
+    std::erase_if(trimmed, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+    return Parser(std::move(trimmed), base, rules).run();
 }
 
 } // namespace
 
 std::string TWebAddress::page() const {
-    std::string out = scheme + "://";
-    if (!username.empty() || !password.empty()) {
-        out += username;
-        if (!password.empty())
-            out += ':' + password;
-        out += '@';
+    std::string out = scheme + ':';
+    if (host) {
+        out += "//";
+        if (!username.empty() || !password.empty()) {
+            out += username;
+            if (!password.empty())
+                out += ':' + password;
+            out += '@';
+        }
+        out += *host;
+        if (port >= 0)
+            out += ':' + std::to_string(port);
     }
-    out += host;
-    if (port >= 0)
-        out += ':' + std::to_string(port);
-    for (const std::string& segment : path)
-        out += '/' + segment;
+    if (opaquePath) {
+        out += *opaquePath;
+    } else {
+        // "/." keeps a path that starts with an empty segment from reading
+        // as a host.
+        if (!host && path.size() > 1 && path[0].empty())
+            out += "/.";
+        for (const std::string& segment : path)
+            out += '/' + segment;
+    }
     if (query)
-        out += '?' + escapeBackslashes(*query);
+        out += '?' + *query;
     return out;
 }
 
 std::string TWebAddress::href() const {
-    return fragment ? page() + '#' + escapeBackslashes(*fragment) : page();
+    return fragment ? page() + '#' + *fragment : page();
 }
 
 std::optional<TWebAddress> parseWebAddress(std::u16string_view input, const TWebAddress* base) {
-    Chars chars = codePoints(input);
-    // Leading and trailing C0 controls and spaces go; tabs and line breaks
-    // anywhere inside too.
-    const auto isTrimmed = [](char32_t c) { return c <= 0x20; };
-    const auto first = std::find_if_not(chars.begin(), chars.end(), isTrimmed);
-    const auto last = std::find_if_not(chars.rbegin(), chars.rend(), isTrimmed).base();
-    Chars trimmed = first < last ? Chars(first, last) : Chars();
-    std::erase_if(trimmed, [](char32_t c) { return c == U'\t' || c == U'\n' || c == U'\r'; });
-    return Parser(std::move(trimmed), base).run();
+    return parse(utf8Of(input), base, linkRules);
+}
+
+std::optional<std::string> resolveUrl(std::string_view base, std::string_view input) {
+    std::optional<TWebAddress> baseAddress;
+    if (!base.empty()) {
+        baseAddress = parse(base, nullptr, browserRules);
+        if (!baseAddress)
+            return std::nullopt;
+    }
+    const auto address = parse(input, baseAddress ? &*baseAddress : nullptr, browserRules);
+    if (!address)
+        return std::nullopt;
+    return address->href();
+}
+
+std::string pageBaseUrl(std::string_view pageAddress, const std::optional<std::string>& baseHref) {
+    if (baseHref)
+        if (auto resolved = resolveUrl(pageAddress, *baseHref))
+            return *resolved;
+    return std::string(pageAddress);
 }

@@ -1,4 +1,4 @@
-#include "capture/SelectorUrl.h"
+#include "capture/WebAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "cher.example/",
                 "http://xn--bcher-kva.example/"},
         UrlCase{"http://Ex%41mple.com/", "http://example.com/"},
+        UrlCase{"http://B\xC3\x9C"
+                "CHER.example/",
+                "http://xn--bcher-kva.example/"},
+        UrlCase{"http://0x7f.1/", "http://127.0.0.1/"},
+        UrlCase{"http:/other", "http://example.com/other"},
+        UrlCase{"/a?x\\y#z\\w", "http://example.com/a?x\\y#z\\w"},
         UrlCase{"http://user:pa ss@host/", "http://user:pa%20ss@host/"},
         UrlCase{"http://[::1]:8080/x", "http://[::1]:8080/x"},
         UrlCase{"mailto:desk@example.com", "mailto:desk@example.com"},

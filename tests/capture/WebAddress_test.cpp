@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ipv6Shortened", "http://[0:0:0:0:0:0:0:1]:81/", "http://[::1]:81/"},
         Case{"Ipv6WithIpv4", "http://[::FFFF:192.168.0.1]/", "http://[::ffff:c0a8:1]/"},
         Case{"InternationalHost", "http://\u00c9xample.test/", "http://xn--xample-9ua.test/"},
+        Case{"InternationalHostFullWidthAndDottedCapitalI", "http://\uFF25\uFF38\u3002\u0130.test/",
+             "http://ex.xn--i-9bb.test/"},
         Case{"PercentEncodedHost", "http://e%2Etest/", "http://e.test/"},
         Case{"JavaScript", "javascript:void(0)", ""}, Case{"Mail", "mailto:a@e.test", ""},
         Case{"Ftp", "ftp://e.test/", ""}, Case{"Data", "data:text/html,x", ""},
