@@ -354,9 +354,16 @@ void TForm1::loadStoredPassword(const TIniFile& settings) {
         readPassword(store, settings.readString(FeedFilePath, SettingsKeys::Password, QString()),
                      FTPComboBox->currentText(), UserIDField->text());
     PasswordField->setText(read.password);
-    if (read.newSetting)
+    if (!read.newSetting)
+        return;
+    // The store holds the password now; a settings file that cannot be written
+    // keeps it as well, and the next read moves it again. The settings read
+    // after this one must not be lost to that.
+    try {
         TIniFile(settings.path())
             .writeString(FeedFilePath, SettingsKeys::Password, *read.newSetting);
+    } catch (const std::runtime_error&) {
+    }
 }
 
 void TForm1::LocalRadioClick(QObject* Sender) {
