@@ -13,6 +13,9 @@ PACKAGES=(
   openssh-server openssh-client python3-openssl apache2 apache2-utils
   xvfb xauth x11-apps imagemagick openbox xdotool ffmpeg python3-podcastparser
   fonts-liberation fonts-dejavu-core
+  # QtKeychain loads libsecret when it runs; the tests start gnome-keyring
+  # in a session bus of their own (dbus-run-session, dbus-send).
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-bin
 )
 
 missing=()

@@ -676,6 +676,9 @@ private:
     // The feed section's feed address, hub and topics kept; the address the
     // channel's link proposes as the address field's hint.
     void loadPublicationSettings(const TIniFile& settings);
+    // The feed section's password into the password field, from the secret
+    // store when it is kept there (publish/PasswordStore.h).
+    void loadStoredPassword(const TIniFile& settings);
     // After a store: the feed fetched back from its address and compared with
     // what was stored, then the hub told. Each failure adds a warning.
     void checkPublication(const QString& publishedFile, TPublishOutcome& outcome);

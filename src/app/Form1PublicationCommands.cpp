@@ -126,7 +126,7 @@ void TForm1::clearSchedule() {
 
 void TForm1::loadPublishingKeys(const TIniFile& settings) {
     UserIDField->setText(settings.readString(FeedFilePath, SettingsKeys::UserID, QString()));
-    PasswordField->setText(settings.readString(FeedFilePath, SettingsKeys::Password, QString()));
+    loadStoredPassword(settings);
     FileNameField->setText(settings.readString(FeedFilePath, SettingsKeys::FileName, QString()));
     if (FileNameField->text().isEmpty())
         FileNameField->setText(defaultFileNameOf(FeedFilePath));

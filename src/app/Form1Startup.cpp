@@ -120,7 +120,7 @@ void TForm1::FormActivate() {
 
     const QString feedSection = FeedFilePath;
     UserIDField->setText(settings.readString(feedSection, SettingsKeys::UserID, QString()));
-    PasswordField->setText(settings.readString(feedSection, SettingsKeys::Password, QString()));
+    loadStoredPassword(settings);
     FileNameField->setText(settings.readString(feedSection, SettingsKeys::FileName, QString()));
     CaptureSiteEdit->setText(settings.readString(feedSection, SettingsKeys::Capture, QString()));
     Advanced->setChecked(settings.readBool(feedSection, SettingsKeys::AdvancedCapture, false));

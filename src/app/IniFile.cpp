@@ -230,8 +230,9 @@ void TIniFile::writeString(const QString& section, const QString& key, const QSt
     QByteArray bytes = doc.bom;
     for (const Line& line : doc.lines)
         bytes += line.text + line.eol;
-    // The settings hold FTP passwords: only the user may read them, also when
-    // an older settings file was readable by others.
+    // The settings hold publishing passwords where no secret store answers:
+    // only the user may read them, also when an older settings file was
+    // readable by others.
     writeFileAtomically(path_, bytes, errorText, QFile::ReadOwner | QFile::WriteOwner,
                         PermissionRule::Enforce);
 }

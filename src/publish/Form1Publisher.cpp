@@ -20,6 +20,7 @@
 #include "feed/FeedAtomLinks.h"
 #include "feed/FeedLookups.h"
 #include "publish/MediaPublish.h"
+#include "publish/PasswordStore.h"
 #include "publish/PublicationCopy.h"
 #include "publish/PublishMessages.h"
 #include "publish/PublishTarget.h"
@@ -55,6 +56,11 @@ FtpSiteChoice ftpSiteChoice(const QComboBox* box) {
 // An empty password for an SFTP location means key authentication.
 bool passwordNeededFor(const QString& location) {
     return storeSchemeOf(location.toStdString()) != TStoreScheme::Sftp;
+}
+
+// A command-line run waits less for the store: nobody answers its prompts.
+std::chrono::milliseconds secretStoreTimeout(bool interactive) {
+    return interactive ? WindowSecretStoreTimeout : UnattendedSecretStoreTimeout;
 }
 
 // How much of an unexpected answer a warning quotes.
@@ -177,6 +183,7 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
     }
 
     const QString fileName = FileNameField->text();
+    QString passwordSettingWas;
     {
         TIniFile settings(settingsFilePath(ProgramDirectory));
         settings.writeString(SettingsKeys::PublishSection, SettingsKeys::LocalPath,
@@ -184,7 +191,11 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         settings.writeString(SettingsKeys::PublishSection, SettingsKeys::FTPPath,
                              FTPComboBox->currentText());
         settings.writeString(FeedFilePath, SettingsKeys::UserID, UserIDField->text());
-        settings.writeString(FeedFilePath, SettingsKeys::Password, PasswordField->text());
+        TKeychainStore store(secretStoreTimeout(interactiveSession()));
+        passwordSettingWas = settings.readString(FeedFilePath, SettingsKeys::Password, QString());
+        settings.writeString(FeedFilePath, SettingsKeys::Password,
+                             passwordSetting(store, PasswordField->text(), passwordSettingWas,
+                                             FTPComboBox->currentText(), UserIDField->text()));
         settings.writeString(FeedFilePath, SettingsKeys::FileName, fileName);
         settings.writeString(FeedFilePath, SettingsKeys::FeedAddress,
                              FeedAddressField->text().trimmed());
@@ -279,6 +290,8 @@ void TForm1::publishFeed(TPublishOutcome& outcome) {
         outcome.Lines = ftpDetailsMessage(ftpSiteChoice(FTPComboBox), UserIDField->text().isEmpty(),
                                           passwordMissing)
                             .split(u'\n');
+        if (passwordMissing && passwordSettingWas == StoredPasswordMarker)
+            outcome.Lines << PublishMessages::passwordStoreNotAnswering();
         if (!UnattendedRun)
             LocalRadioClick(FTPRadio);
         return;
@@ -375,6 +388,24 @@ void TForm1::loadPublicationSettings(const TIniFile& settings) {
     const QString channelLink =
         QString::fromStdU16String(textOf(channelField(channelOf(XMLObject.document()), u"link")));
     FeedAddressField->setPlaceholderText(proposedFeedAddress(channelLink, FileNameField->text()));
+}
+
+void TForm1::loadStoredPassword(const TIniFile& settings) {
+    TKeychainStore store(secretStoreTimeout(interactiveSession()));
+    const TPasswordRead read =
+        readPassword(store, settings.readString(FeedFilePath, SettingsKeys::Password, QString()),
+                     FTPComboBox->currentText(), UserIDField->text());
+    PasswordField->setText(read.password);
+    if (!read.newSetting)
+        return;
+    // The store holds the password now; a settings file that cannot be written
+    // keeps it as well, and the next read moves it again. The settings read
+    // after this one must not be lost to that.
+    try {
+        TIniFile(settings.path())
+            .writeString(FeedFilePath, SettingsKeys::Password, *read.newSetting);
+    } catch (const std::runtime_error&) {
+    }
 }
 
 void TForm1::LocalRadioClick(QObject* Sender) {

@@ -28,6 +28,13 @@ inline QString unableToPublish() {
     return QStringLiteral("Unable to publish Feed.  Check FTP settings.");
 }
 
+// The settings keep the password in the secret store, and it did not answer.
+inline QString passwordStoreNotAnswering() {
+    return QStringLiteral("The password is kept in the desktop's secret store, which did not "
+                          "answer (a run without DBUS_SESSION_BUS_ADDRESS, as from cron, cannot "
+                          "reach it).");
+}
+
 // Nothing was stored: the target holds this feed already (apart from the
 // channel's dates).
 inline QString unchanged(const QString& destination) {
