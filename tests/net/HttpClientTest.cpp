@@ -1,5 +1,5 @@
 #include "net/HttpClient.h"
-#include "net/ScriptedServer.h"
+#include "support/ScriptedServer.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -381,7 +381,7 @@ TEST_F(HttpClientTest, OptionalEventsFollowTheRequest) {
                                            "X-Extra: 1\r\n\r\n"));
 }
 
-TEST(HttpAddressSplit, PartsOfAnAddress) {
+TEST(HttpClientAddressSplitTest, PartsOfAnAddress) {
     struct Case {
         QString address, scheme, user, password, host, port, path;
     };
