@@ -7,6 +7,8 @@ bash scripts/deps.sh
 
 # Outside app/, only Form1<Area>.cpp files may include headers of app/.
 bash scripts/check-shape.sh
+# Test sources are <Unit>_test.cpp; suites end in Test.
+bash scripts/check-test-names.sh
 
 jobs=$(nproc)
 # Both builds compile the same sources; ccache keys them by paths relative to
