@@ -9,6 +9,8 @@ bash scripts/deps.sh
 # reaches remote/ only through remote/Remote.h, and remote/ includes neither
 # xml/ nor Qt.
 bash scripts/check-shape.sh
+# Test sources are <Unit>_test.cpp; suites end in Test.
+bash scripts/check-test-names.sh
 
 jobs=$(nproc)
 # Both builds compile the same sources; ccache keys them by paths relative to

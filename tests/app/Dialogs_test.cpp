@@ -54,7 +54,7 @@ struct ListRun {
 
 } // namespace
 
-TEST(QtDialogsFindings, TheKeyboardAloneChoosesOrCloses) {
+TEST(DialogsFindingsTest, TheKeyboardAloneChoosesOrCloses) {
     const struct {
         const char* what;
         std::vector<int> keys;
@@ -95,7 +95,7 @@ template <typename Ask> auto answerWith(int key, Ask ask) {
 } // namespace
 
 // Enter pressed out of habit never does what a warning asks about.
-TEST(QtDialogsQuestions, EnterAnswersNoToAWarningAndYesToSaveTheTopic) {
+TEST(DialogsQuestionsTest, EnterAnswersNoToAWarningAndYesToSaveTheTopic) {
     QtDialogs dialogs;
     EXPECT_FALSE(answerWith(Qt::Key_Return, [&] {
         return dialogs.askYesNo(QStringLiteral("Check Publication"),
@@ -115,7 +115,7 @@ TEST(QtDialogsQuestions, EnterAnswersNoToAWarningAndYesToSaveTheTopic) {
               Dialogs::Answer::Cancel);
 }
 
-TEST(QtDialogsFindings, ALongMessageWrapsInTheWidthLeftAndIsWholeInItsTooltip) {
+TEST(DialogsFindingsTest, ALongMessageWrapsInTheWidthLeftAndIsWholeInItsTooltip) {
     const QString longMessage =
         QStringLiteral("the guid \"b-1\" is taken as a permalink but is not an absolute URL: "
                        "write the item's full address, or add isPermaLink=\"false\" to say "

@@ -20,7 +20,7 @@ QByteArray topic(const QByteArray& headline, const QByteArray& synopsis = "About
 
 } // namespace
 
-class FormPublicationCommandsTest : public FormFixture {
+class Form1PublicationCommandsTest : public FormFixture {
 protected:
     QString newsPath;
     QByteArray newsBytes; // the open feed's file as the start-up left it
@@ -85,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(FormPublicationCommandsTest, NewStartsATemplateFeedUnderANewOrAnExistingName) {
+TEST_F(Form1PublicationCommandsTest, NewStartsATemplateFeedUnderANewOrAnExistingName) {
     ASSERT_TRUE(form->HoursCheckListBox->item(5)->checkState() == Qt::Checked);
     const QString existing = homePath("old.xml");
     writeFile(existing, feed("Old", topic("Old topic")));
@@ -123,7 +123,7 @@ TEST_F(FormPublicationCommandsTest, NewStartsATemplateFeedUnderANewOrAnExistingN
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
-TEST_F(FormPublicationCommandsTest, ACancelledDialogChangesNothing) {
+TEST_F(Form1PublicationCommandsTest, ACancelledDialogChangesNothing) {
     const QByteArray ini = readFile(homePath("quillo.ini"));
     const QStringList files = QDir(home.path()).entryList(QDir::Files);
     for (QAction* command : {form->MPNew, form->MPOpen, form->MPSave}) {
@@ -138,7 +138,7 @@ TEST_F(FormPublicationCommandsTest, ACancelledDialogChangesNothing) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
-TEST_F(FormPublicationCommandsTest, OpenShowsTheChosenFeedWithItsSettings) {
+TEST_F(Form1PublicationCommandsTest, OpenShowsTheChosenFeedWithItsSettings) {
     const QString other = homePath("other.xml");
     const QByteArray otherBytes = feed("Other", topic("First", "One") + topic("Second", "Two"));
     writeFile(other, otherBytes);
@@ -176,7 +176,7 @@ TEST_F(FormPublicationCommandsTest, OpenShowsTheChosenFeedWithItsSettings) {
 
 // Only the check's message is shown; the open feed, its file, the settings
 // and the window stay as they were, also when the check tried a backup.
-TEST_F(FormPublicationCommandsTest, OpenOfAFileThatFailsTheCheckKeepsTheOpenFeed) {
+TEST_F(Form1PublicationCommandsTest, OpenOfAFileThatFailsTheCheckKeepsTheOpenFeed) {
     const QByteArray newsBackup = feed("News backup", topic("Backed up"));
     const struct {
         const char* what;
@@ -210,7 +210,7 @@ TEST_F(FormPublicationCommandsTest, OpenOfAFileThatFailsTheCheckKeepsTheOpenFeed
     }
 }
 
-TEST_F(FormPublicationCommandsTest, OpenOfAFeedThatDoesNotLoadCleanlyKeepsACopyFirst) {
+TEST_F(Form1PublicationCommandsTest, OpenOfAFeedThatDoesNotLoadCleanlyKeepsACopyFirst) {
     const QString broken = homePath("broken.xml");
     const QByteArray bytes =
         feed("Broken", "<item><title>A</titel><description>x</description></item>");
@@ -225,7 +225,7 @@ TEST_F(FormPublicationCommandsTest, OpenOfAFeedThatDoesNotLoadCleanlyKeepsACopyF
     expectFeedFile(broken);
 }
 
-TEST_F(FormPublicationCommandsTest, SaveAsContinuesWithTheNewFileAndLeavesTheOldOne) {
+TEST_F(Form1PublicationCommandsTest, SaveAsContinuesWithTheNewFileAndLeavesTheOldOne) {
     const QString copy = homePath("copy.xml");
     choose(form->MPSave, copy);
 
@@ -253,7 +253,7 @@ TEST_F(FormPublicationCommandsTest, SaveAsContinuesWithTheNewFileAndLeavesTheOld
     EXPECT_FALSE(QFile::exists(homePath("news.bak")));
 }
 
-TEST_F(FormPublicationCommandsTest, SaveAsUnderANameWithSettingsLoadsThem) {
+TEST_F(Form1PublicationCommandsTest, SaveAsUnderANameWithSettingsLoadsThem) {
     const QString known = homePath("known.xml");
     TIniFile ini = settings();
     ini.writeString(known, SettingsKeys::UserID, "carol");
@@ -267,7 +267,7 @@ TEST_F(FormPublicationCommandsTest, SaveAsUnderANameWithSettingsLoadsThem) {
 }
 
 // The new file is written before anything switches to it.
-TEST_F(FormPublicationCommandsTest, SaveAsUnderANameThatCannotBeWrittenStaysOnTheOldFile) {
+TEST_F(Form1PublicationCommandsTest, SaveAsUnderANameThatCannotBeWrittenStaysOnTheOldFile) {
     const QString blocked = homePath("blocked.xml");
     ASSERT_TRUE(QDir(home.path()).mkdir("blocked.xml"));
     choose(form->MPSave, blocked);
@@ -277,7 +277,7 @@ TEST_F(FormPublicationCommandsTest, SaveAsUnderANameThatCannotBeWrittenStaysOnTh
     EXPECT_EQ(form->FileNameField->text(), "published.xml");
 }
 
-TEST_F(FormPublicationCommandsTest, SwitchingFeedsWhileEditingAsksFirst) {
+TEST_F(Form1PublicationCommandsTest, SwitchingFeedsWhileEditingAsksFirst) {
     form->AddBtnClick();
     form->QMemo->setPlainText(QStringLiteral("Half done"));
     // Cancel: nothing is asked for next and the topic stays open.

@@ -20,9 +20,9 @@ const QByteArray oneTopic = "<item><title><![CDATA[First]]></title><link>http://
 
 } // namespace
 
-class FormStartupTest : public FormFixture {};
+class Form1StartupTest : public FormFixture {};
 
-TEST_F(FormStartupTest, FreshProgramDirectoryShowsTheTemplateOnFeedInfo) {
+TEST_F(Form1StartupTest, FreshProgramDirectoryShowsTheTemplateOnFeedInfo) {
     start();
 
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillo - ") + homePath("Default.xml"));
@@ -57,7 +57,7 @@ TEST_F(FormStartupTest, FreshProgramDirectoryShowsTheTemplateOnFeedInfo) {
     EXPECT_EQ(form->CurrentNodeData, 0);
 }
 
-TEST_F(FormStartupTest, FeedArgumentChoosesTheFeedFile) {
+TEST_F(Form1StartupTest, FeedArgumentChoosesTheFeedFile) {
     const QString elsewhere = homePath("elsewhere/other.xml");
     struct Case {
         QString argument;
@@ -83,7 +83,7 @@ TEST_F(FormStartupTest, FeedArgumentChoosesTheFeedFile) {
     }
 }
 
-TEST_F(FormStartupTest, FeedSectionAndPublishingSettingsFillTheControls) {
+TEST_F(Form1StartupTest, FeedSectionAndPublishingSettingsFillTheControls) {
     const QString feedPath = homePath("feeds/news.xml");
     writeFile(feedPath, feed("News", oneTopic));
     writeFile(homePath("ftpsites.txt"), "ftp.one/upload\r\nftp.two/www\r\n");
@@ -126,7 +126,7 @@ TEST_F(FormStartupTest, FeedSectionAndPublishingSettingsFillTheControls) {
     EXPECT_EQ(form->AMemo->toPlainText(), QStringLiteral("Synopsis one"));
 }
 
-TEST_F(FormStartupTest, AnyLocationButLocalRadioSelectsFtp) {
+TEST_F(Form1StartupTest, AnyLocationButLocalRadioSelectsFtp) {
     for (const QString& location :
          {QStringLiteral("FTPRadio"), QStringLiteral("localradio"), QStringLiteral("")}) {
         SCOPED_TRACE(location.toStdString());
@@ -139,7 +139,7 @@ TEST_F(FormStartupTest, AnyLocationButLocalRadioSelectsFtp) {
     }
 }
 
-TEST_F(FormStartupTest, EmptyFileNameFallsBackToTheFeedsOwnName) {
+TEST_F(Form1StartupTest, EmptyFileNameFallsBackToTheFeedsOwnName) {
     struct Case {
         QString feedFile;
         QString fileName;
@@ -161,7 +161,7 @@ TEST_F(FormStartupTest, EmptyFileNameFallsBackToTheFeedsOwnName) {
     }
 }
 
-TEST_F(FormStartupTest, DamagedFeedFileIsKeptBesideItAndReported) {
+TEST_F(Form1StartupTest, DamagedFeedFileIsKeptBesideItAndReported) {
     const QByteArray damaged = feed("Half", oneTopic).left(150);
     writeFile(homePath("Default.xml"), damaged);
 
@@ -183,7 +183,7 @@ TEST_F(FormStartupTest, DamagedFeedFileIsKeptBesideItAndReported) {
     EXPECT_EQ(form->channelNode()->text(0), QStringLiteral("Half"));
 }
 
-TEST_F(FormStartupTest, DamagedFeedFileInAnUnattendedRunIsKeptWithoutAMessage) {
+TEST_F(Form1StartupTest, DamagedFeedFileInAnUnattendedRunIsKeptWithoutAMessage) {
     writeFile(homePath("Default.xml"), feed("Whole", oneTopic));
     start();
     const QByteArray damaged = "<rss><channel><title>Cut</title><item>";
@@ -196,14 +196,14 @@ TEST_F(FormStartupTest, DamagedFeedFileInAnUnattendedRunIsKeptWithoutAMessage) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(FormStartupTest, CleanFeedFileMakesNoCopy) {
+TEST_F(Form1StartupTest, CleanFeedFileMakesNoCopy) {
     writeFile(homePath("Default.xml"), feed("Whole", oneTopic));
     start();
     EXPECT_FALSE(QFile::exists(homePath("Default.damaged.xml")));
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(FormStartupTest, DamagedFeedThatCannotBeKeptIsReportedAndTheStartUpGoesOn) {
+TEST_F(Form1StartupTest, DamagedFeedThatCannotBeKeptIsReportedAndTheStartUpGoesOn) {
     const QByteArray damaged = "<rss><channel><title>Cut</title><item>";
     writeFile(homePath("Default.xml"), damaged);
     // Something that is not a file already holds the copy's name.
@@ -226,7 +226,7 @@ TEST_F(FormStartupTest, DamagedFeedThatCannotBeKeptIsReportedAndTheStartUpGoesOn
     EXPECT_EQ(form->TopicPanel->caption(), QStringLiteral(" Channel: Cut"));
 }
 
-TEST_F(FormStartupTest, FeedFileThatCannotBeReadAtAllIsReportedAndTheStartUpGoesOn) {
+TEST_F(Form1StartupTest, FeedFileThatCannotBeReadAtAllIsReportedAndTheStartUpGoesOn) {
     // A folder holds the feed file's name: it exists but has no bytes to read.
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Default.xml")));
 
@@ -245,7 +245,7 @@ TEST_F(FormStartupTest, FeedFileThatCannotBeReadAtAllIsReportedAndTheStartUpGoes
     EXPECT_NE(form->QuestionPanel->caption(), QStringLiteral("Item:"));
 }
 
-TEST_F(FormStartupTest, StartUpMessagesAppearOverTheWindowOnTheScreen) {
+TEST_F(Form1StartupTest, StartUpMessagesAppearOverTheWindowOnTheScreen) {
     writeFile(homePath("Default.xml"), "<rss><channel><title>Cut</title><item>");
     QList<bool> exposed;
     dialogs.onMessage = [&] {
@@ -255,7 +255,7 @@ TEST_F(FormStartupTest, StartUpMessagesAppearOverTheWindowOnTheScreen) {
     EXPECT_EQ(exposed, QList<bool>{true});
 }
 
-TEST_F(FormStartupTest, AFirstSynopsisNestedTwentyThousandLevelsDeepDoesNotFreezeTheStartUp) {
+TEST_F(Form1StartupTest, AFirstSynopsisNestedTwentyThousandLevelsDeepDoesNotFreezeTheStartUp) {
     QByteArray deep;
     for (int i = 0; i < 20000; ++i)
         deep += "<ul><li>";

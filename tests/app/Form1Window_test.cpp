@@ -45,9 +45,9 @@ const QString editPageMessage = QStringLiteral(
 
 } // namespace
 
-class FormWindowTest : public FormFixture {};
+class Form1WindowTest : public FormFixture {};
 
-TEST_F(FormWindowTest, ClosingWhileEditingAsksWhetherToSaveTheTopic) {
+TEST_F(Form1WindowTest, ClosingWhileEditingAsksWhetherToSaveTheTopic) {
     using A = Dialogs::Answer;
     const struct {
         const char* what;
@@ -75,7 +75,7 @@ TEST_F(FormWindowTest, ClosingWhileEditingAsksWhetherToSaveTheTopic) {
     }
 }
 
-TEST_F(FormWindowTest, ClosingWritesTheChannelFieldBeingTyped) {
+TEST_F(Form1WindowTest, ClosingWritesTheChannelFieldBeingTyped) {
     start();
     form->activateWindow();
     QApplication::processEvents();
@@ -93,7 +93,7 @@ TEST_F(FormWindowTest, ClosingWritesTheChannelFieldBeingTyped) {
     EXPECT_TRUE(readFile(form->FeedFilePath).contains("<title>Typed and not left</title>"));
 }
 
-TEST_F(FormWindowTest, PageChangeIsRefusedWhileEditingAndTopicsStaysActive) {
+TEST_F(Form1WindowTest, PageChangeIsRefusedWhileEditingAndTopicsStaysActive) {
     start();
     form->setActivePage(form->TopicsPage);
     form->InViewMode = false;
@@ -117,7 +117,7 @@ TEST_F(FormWindowTest, PageChangeIsRefusedWhileEditingAndTopicsStaysActive) {
     EXPECT_EQ(dialogs.messages.size(), 3);
 }
 
-TEST_F(FormWindowTest, GoingToTopicsSelectsTheFirstTopicWhenNothingIsSelected) {
+TEST_F(Form1WindowTest, GoingToTopicsSelectsTheFirstTopicWhenNothingIsSelected) {
     writeFile(homePath("Default.xml"),
               feed("News", "<item><title>One</title><link/><description>S1</description></item>"
                            "<item><title>Two</title><link/><description>S2</description></item>"));
@@ -132,7 +132,7 @@ TEST_F(FormWindowTest, GoingToTopicsSelectsTheFirstTopicWhenNothingIsSelected) {
     EXPECT_EQ(form->AMemo->toPlainText(), QStringLiteral("S1"));
 }
 
-TEST_F(FormWindowTest, GoingToTopicsOfAFeedWithoutItemsSelectsNothing) {
+TEST_F(Form1WindowTest, GoingToTopicsOfAFeedWithoutItemsSelectsNothing) {
     writeFile(homePath("Default.xml"), feed("Empty", ""));
     start();
     ASSERT_EQ(form->selectedNode(), nullptr);
@@ -142,7 +142,7 @@ TEST_F(FormWindowTest, GoingToTopicsOfAFeedWithoutItemsSelectsNothing) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(FormWindowTest, TreeKeepsHalfOfTheTopicsPageWhenTheWindowWidens) {
+TEST_F(Form1WindowTest, TreeKeepsHalfOfTheTopicsPageWhenTheWindowWidens) {
     start();
     form->setActivePage(form->TopicsPage);
     for (int width : {640, 1001, 1500}) {
@@ -153,7 +153,7 @@ TEST_F(FormWindowTest, TreeKeepsHalfOfTheTopicsPageWhenTheWindowWidens) {
     }
 }
 
-TEST_F(FormWindowTest, HelpOpensQuillosOwnManualAsALocalFileThroughTheDesktop) {
+TEST_F(Form1WindowTest, HelpOpensQuillosOwnManualAsALocalFileThroughTheDesktop) {
     start();
     form->MHelp->trigger();
     ASSERT_EQ(dialogs.openedUrls.size(), 1);
@@ -165,7 +165,7 @@ TEST_F(FormWindowTest, HelpOpensQuillosOwnManualAsALocalFileThroughTheDesktop) {
     EXPECT_TRUE(form->AboutMemo->toPlainText().contains(help.toLocalFile()));
 }
 
-TEST_F(FormWindowTest, TheWindowShrinksBackInOneStep) {
+TEST_F(Form1WindowTest, TheWindowShrinksBackInOneStep) {
     start();
     form->setActivePage(form->TopicsPage);
     for (int width : {1920, 640, 1500, 700}) {
@@ -177,7 +177,7 @@ TEST_F(FormWindowTest, TheWindowShrinksBackInOneStep) {
     }
 }
 
-TEST_F(FormWindowTest, MenusOpenWithTheirAccessKeysAndTypeNothing) {
+TEST_F(Form1WindowTest, MenusOpenWithTheirAccessKeysAndTypeNothing) {
     start();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -196,7 +196,7 @@ TEST_F(FormWindowTest, MenusOpenWithTheirAccessKeysAndTypeNothing) {
     EXPECT_EQ(form->TitleEdit->text(), title);
 }
 
-TEST_F(FormWindowTest, TabNeverStopsOnAHiddenOrCoveredControl) {
+TEST_F(Form1WindowTest, TabNeverStopsOnAHiddenOrCoveredControl) {
     writeFile(homePath("Default.xml"),
               feed("News", "<item><title>One</title><link/><description>S1</description></item>"));
     start();
@@ -214,7 +214,7 @@ TEST_F(FormWindowTest, TabNeverStopsOnAHiddenOrCoveredControl) {
     }
 }
 
-TEST_F(FormWindowTest, HourAndDayListsFitEveryEntryInALargeFont) {
+TEST_F(Form1WindowTest, HourAndDayListsFitEveryEntryInALargeFont) {
     const QFont before = QApplication::font();
     QFont large = before;
     large.setPointSize(14);
@@ -234,7 +234,7 @@ TEST_F(FormWindowTest, HourAndDayListsFitEveryEntryInALargeFont) {
     QApplication::setFont(before);
 }
 
-TEST_F(FormWindowTest, TheAboutPageHoldsRealFacts) {
+TEST_F(Form1WindowTest, TheAboutPageHoldsRealFacts) {
     start();
     const QStringList lines = form->AboutMemo->toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 7);
@@ -249,7 +249,7 @@ TEST_F(FormWindowTest, TheAboutPageHoldsRealFacts) {
     EXPECT_EQ(lines[6], QStringLiteral(" "));
 }
 
-TEST(ErrorGuardTest, FailuresAreShownWithAFullStopAndStopOnlyTheHandler) {
+TEST(Form1WindowErrorGuardTest, FailuresAreShownWithAFullStopAndStopOnlyTheHandler) {
     ScriptedDialogs dialogs;
     runGuarded(dialogs, [] { throw std::runtime_error("Cannot open file /x/news.bak"); });
     runGuarded(dialogs, [] { throw std::runtime_error("HTTP component is busy."); });
@@ -262,7 +262,7 @@ TEST(ErrorGuardTest, FailuresAreShownWithAFullStopAndStopOnlyTheHandler) {
                                              QStringLiteral("XML document error 8.")}));
 }
 
-TEST_F(FormWindowTest, HelpWithoutABrowserSaysWhereTheManualIs) {
+TEST_F(Form1WindowTest, HelpWithoutABrowserSaysWhereTheManualIs) {
     start();
     dialogs.urlsOpen = false;
     QTest::keyClick(form.get(), Qt::Key_F1);
@@ -272,7 +272,7 @@ TEST_F(FormWindowTest, HelpWithoutABrowserSaysWhereTheManualIs) {
                           dialogs.openedUrls.constFirst().toLocalFile()});
 }
 
-TEST_F(FormWindowTest, EveryMenuCommandHasAnAccessKeyAndTheUsualOnesTheirShortcuts) {
+TEST_F(Form1WindowTest, EveryMenuCommandHasAnAccessKeyAndTheUsualOnesTheirShortcuts) {
     start();
     for (QAction* command : form->MProject->actions())
         if (!command->isSeparator())
@@ -296,7 +296,7 @@ TEST_F(FormWindowTest, EveryMenuCommandHasAnAccessKeyAndTheUsualOnesTheirShortcu
         EXPECT_EQ(s.command->shortcut(), s.keys) << s.command->text().toStdString();
 }
 
-TEST_F(FormWindowTest, CtrlTabSwitchesPagesFromAFieldThatTakesTab) {
+TEST_F(Form1WindowTest, CtrlTabSwitchesPagesFromAFieldThatTakesTab) {
     start();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -310,7 +310,7 @@ TEST_F(FormWindowTest, CtrlTabSwitchesPagesFromAFieldThatTakesTab) {
     EXPECT_TRUE(form->AboutMemo->toPlainText().indexOf(u'\t') < 0);
 }
 
-TEST_F(FormWindowTest, TheDetailsTabIsWalkedInTheOrderItShowsItsFields) {
+TEST_F(Form1WindowTest, TheDetailsTabIsWalkedInTheOrderItShowsItsFields) {
     start();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -330,7 +330,7 @@ TEST_F(FormWindowTest, TheDetailsTabIsWalkedInTheOrderItShowsItsFields) {
                                form->DocsEdit, form->RatingEdit}));
 }
 
-TEST_F(FormWindowTest, AFailureIsShownAsAnError) {
+TEST_F(Form1WindowTest, AFailureIsShownAsAnError) {
     start();
     form->guarded([] { throw std::runtime_error("Cannot create file x"); });
     EXPECT_EQ(dialogs.errors, QStringList{"Cannot create file x."});

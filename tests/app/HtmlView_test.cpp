@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(FormPreviewPaneTest, ShowsAFragmentReadOnlyAndFromTheTop) {
+TEST(HtmlViewTest, ShowsAFragmentReadOnlyAndFromTheTop) {
     THtmlView view;
     view.resize(200, 100);
     view.show();
@@ -29,14 +29,14 @@ TEST(FormPreviewPaneTest, ShowsAFragmentReadOnlyAndFromTheTop) {
     EXPECT_EQ(view.palette().color(QPalette::Base), view.palette().color(QPalette::Window));
 }
 
-TEST(FormPreviewPaneTest, FetchesNoResource) {
+TEST(HtmlViewTest, FetchesNoResource) {
     THtmlView view;
     for (const char* address : {"http://127.0.0.1/logo.png", "file:///etc/hostname", "logo.png"})
         EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl(address)).isValid())
             << address;
 }
 
-TEST(FormPreviewPaneTest, ReportsADoubleClick) {
+TEST(HtmlViewTest, ReportsADoubleClick) {
     THtmlView view;
     view.resize(200, 100);
     view.show();

@@ -12,7 +12,7 @@ QString repeated(const QString& piece, int times) {
     return text;
 }
 
-TEST(PreviewText, NestingDepthFollowsHowElementsClose) {
+TEST(PreviewTextTest, NestingDepthFollowsHowElementsClose) {
     const struct {
         const char* name;
         QString html;
@@ -37,17 +37,17 @@ TEST(PreviewText, NestingDepthFollowsHowElementsClose) {
         EXPECT_EQ(markupNestingDepth(c.html, 1000), c.depth) << c.name;
 }
 
-TEST(PreviewText, DepthCountingStopsAtTheLimitAsked) {
+TEST(PreviewTextTest, DepthCountingStopsAtTheLimitAsked) {
     EXPECT_EQ(markupNestingDepth(repeated(QStringLiteral("<ul><li>"), 20000), 101), 101);
 }
 
-TEST(PreviewText, ASynopsisWithinTheLimitsIsShownAsItIs) {
+TEST(PreviewTextTest, ASynopsisWithinTheLimitsIsShownAsItIs) {
     for (const QString& synopsis : {QString(), QStringLiteral("<b>bold</b>   <pre>code</pre>"),
                                     repeated(QStringLiteral("<ul><li>"), PreviewMaxNesting / 2)})
         EXPECT_EQ(previewHtmlOf(synopsis), synopsis);
 }
 
-TEST(PreviewText, DeepMarkupIsShownAsPlainTextAfterANote) {
+TEST(PreviewTextTest, DeepMarkupIsShownAsPlainTextAfterANote) {
     const QString deep = QStringLiteral("&start") + repeated(QStringLiteral("<ul><li>"), 20000);
     const QString html = previewHtmlOf(deep);
     EXPECT_TRUE(html.startsWith(QStringLiteral("<p><i>This synopsis nests its markup too deeply")))
@@ -57,7 +57,7 @@ TEST(PreviewText, DeepMarkupIsShownAsPlainTextAfterANote) {
     EXPECT_FALSE(html.contains(QStringLiteral("<ul>")));
 }
 
-TEST(PreviewText, ALongSynopsisIsCutAfterANote) {
+TEST(PreviewTextTest, ALongSynopsisIsCutAfterANote) {
     const QString paragraph = QStringLiteral("<p>Some words of a long synopsis.</p>");
     const QString longText = repeated(paragraph, int(PreviewMaxLength / paragraph.size()) + 10);
     const QString html = previewHtmlOf(longText);

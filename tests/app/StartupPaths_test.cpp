@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(StartupPaths, FeedPathFromArgument) {
+TEST(StartupPathsTest, FeedPathFromArgument) {
     const QString prog = "/opt/quillo/";
     const struct {
         const char* argument;
@@ -30,7 +30,7 @@ TEST(StartupPaths, FeedPathFromArgument) {
         EXPECT_EQ(feedPathFromArgument(c.argument, prog), c.expected) << c.argument;
 }
 
-TEST(StartupPaths, WhichArgumentsStartARunAndWhichAreDownloadedFirst) {
+TEST(StartupPathsTest, WhichArgumentsStartARunAndWhichAreDownloadedFirst) {
     const struct {
         const char* argument;
         bool namesFeed;
@@ -51,7 +51,7 @@ TEST(StartupPaths, WhichArgumentsStartARunAndWhichAreDownloadedFirst) {
     }
 }
 
-TEST(StartupPaths, TheAddressDownloadedHasItsSchemeInLowerCaseAndTheRestAsGiven) {
+TEST(StartupPathsTest, TheAddressDownloadedHasItsSchemeInLowerCaseAndTheRestAsGiven) {
     EXPECT_EQ(feedAddressOfArgument("HTTP://Example.ORG/Feeds/News.xml"),
               "http://Example.ORG/Feeds/News.xml");
     EXPECT_EQ(feedAddressOfArgument("Https://example.org/news.xml?Q=A://B"),
@@ -60,7 +60,7 @@ TEST(StartupPaths, TheAddressDownloadedHasItsSchemeInLowerCaseAndTheRestAsGiven)
     EXPECT_EQ(feedAddressOfArgument("HTTP:example.org/news.xml"), "HTTP:example.org/news.xml");
 }
 
-TEST(StartupPaths, DerivedPaths) {
+TEST(StartupPathsTest, DerivedPaths) {
     EXPECT_EQ(settingsFilePath("/opt/q/"), "/opt/q/quillo.ini");
     EXPECT_EQ(basePathOf("/feeds/news.xml"), "/feeds/news");
     EXPECT_EQ(basePathOf("/feeds/news"), "/feeds/");
@@ -73,7 +73,7 @@ TEST(StartupPaths, DerivedPaths) {
     EXPECT_EQ(defaultFileNameOf("/opt/q/Default.xml"), "Default.xml");
 }
 
-TEST(StartupPaths, FtpSitesRoundTripWithCrLf) {
+TEST(StartupPathsTest, FtpSitesRoundTripWithCrLf) {
     QTemporaryDir dir;
     const QString prog = dir.path() + "/";
     EXPECT_TRUE(readFtpSites(prog).isEmpty());
@@ -85,7 +85,7 @@ TEST(StartupPaths, FtpSitesRoundTripWithCrLf) {
               QStringList({"ftp.a.org/pub", QString::fromUtf8("ftp.b.org/n\xC3\xA9ws")}));
 }
 
-TEST(StartupPaths, FtpSitesReadAnyLineBreak) {
+TEST(StartupPathsTest, FtpSitesReadAnyLineBreak) {
     QTemporaryDir dir;
     const QString prog = dir.path() + "/";
     const struct {
@@ -106,7 +106,7 @@ TEST(StartupPaths, FtpSitesReadAnyLineBreak) {
     }
 }
 
-TEST(ProgramDir, HomeVariableWinsAndGetsATrailingSlash) {
+TEST(StartupPathsProgramDirTest, HomeVariableWinsAndGetsATrailingSlash) {
     // Other tests of this program may rely on the variable as they set it.
     const QByteArray saved = qgetenv("QUILLO_HOME");
     const bool wasSet = qEnvironmentVariableIsSet("QUILLO_HOME");

@@ -4,13 +4,13 @@
 // server from Debian. Every run is bounded by a timeout. The last tests run
 // the window in this process, as a run with a display would.
 #include "app/SettingsKeys.h"
-#include "capture/PageServer.h"
 #include "capture/SelectorSettings.h"
 #include "editing/TopicDate.h"
 #include "form/FormFixture.h"
-#include "net/ScriptedServer.h"
-#include "net/TestCertificates.h"
-#include "xml/FtpTestServer.h"
+#include "support/FtpTestServer.h"
+#include "support/PageServer.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCertificates.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -248,7 +248,7 @@ TEST_F(UnattendedRunTest, TheCapturedHeadlinesArePublishedIntoTheLocalDirectory)
 }
 
 TEST_F(UnattendedRunTest, TheFeedIsStoredOnTheFtpServerWhenTheLoginIsAccepted) {
-    ftptest::FtpTestServer ftp;
+    testsupport::FtpTestServer ftp;
     ASSERT_TRUE(ftp.start());
     ftp.write("feeds/.keep", "");
     TIniFile ini = settings();
@@ -310,9 +310,9 @@ TEST_F(UnattendedRunTest, AnAddressArgumentIsDownloadedFirstAndTheRunWorksOnTheD
 // verify the server's certificate (the test authority is trusted through
 // SSL_CERT_FILE, which the child inherits).
 TEST_F(UnattendedRunTest, AnHttpsAddressIsDownloadedAndItsHttpsPageCaptured) {
-    ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();
-    const TrustTestAuthority trust;
-    const QSslConfiguration config = certificates().server(QStringLiteral("localhost"));
+    ASSERT_TRUE(testsupport::testAuthority().ok()) << testsupport::testAuthority().error();
+    const testsupport::TrustTestAuthority trust;
+    const QSslConfiguration config = serverTls(QStringLiteral("localhost"));
     ScriptedServer secure(&config);
     const QString base = QStringLiteral("https://localhost:%1").arg(secure.port());
     QFile::remove(feedPath);
@@ -383,13 +383,13 @@ struct FailedCaptureCase {
     const char* reason; // %1: the capture's address
 };
 
-class UnattendedRunFailedCapture : public UnattendedRunTest,
-                                   public ::testing::WithParamInterface<FailedCaptureCase> {};
+class UnattendedRunFailedCaptureTest : public UnattendedRunTest,
+                                       public ::testing::WithParamInterface<FailedCaptureCase> {};
 
-TEST_P(UnattendedRunFailedCapture, KeepsThePublishedCopyAndTheFeedAndEndsWithStatusTwo) {
+TEST_P(UnattendedRunFailedCaptureTest, KeepsThePublishedCopyAndTheFeedAndEndsWithStatusTwo) {
     const FailedCaptureCase& c = GetParam();
     const QString address =
-        c.refused ? QStringLiteral("http://127.0.0.1:%1/page.html").arg(ftptest::freePort())
+        c.refused ? QStringLiteral("http://127.0.0.1:%1/page.html").arg(testsupport::freePort())
                   : server.url(QString::fromLatin1(c.path));
     if (!c.refused)
         server.serve(c.path, c.page);
@@ -408,7 +408,7 @@ TEST_P(UnattendedRunFailedCapture, KeepsThePublishedCopyAndTheFeedAndEndsWithSta
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnattendedRunFailedCapture,
+    Cases, UnattendedRunFailedCaptureTest,
     ::testing::Values(FailedCaptureCase{"Refused", "", {}, true, "Capture of %1 failed: "},
                       FailedCaptureCase{"NotFound",
                                         "/gone.html",
@@ -816,7 +816,7 @@ TEST_F(UnattendedRunTest, AnHttpArgumentWithoutXmlIsAnOrdinaryStart) {
 
 // A feed whose capture mode is "Selectors": the stored selectors pick the
 // stories of the page, with the page's dates, every run.
-class SelectorRunTest : public UnattendedRunTest {
+class UnattendedRunSelectorTest : public UnattendedRunTest {
 protected:
     static QByteArray post(const char* path, const char* headline, const char* date) {
         return QByteArray("<li class=\"topic\"><a class=\"t\" href=\"") + path + "\">" + headline +
@@ -841,7 +841,7 @@ protected:
     }
 };
 
-TEST_F(SelectorRunTest, StoredSelectorsMakeTheStoriesOfTheRunWithThePagesDates) {
+TEST_F(UnattendedRunSelectorTest, StoredSelectorsMakeTheStoriesOfTheRunWithThePagesDates) {
     const RunResult result = run({QStringLiteral("news.xml")});
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(result.exitCode, 0) << describe(result);
@@ -858,7 +858,7 @@ TEST_F(SelectorRunTest, StoredSelectorsMakeTheStoriesOfTheRunWithThePagesDates) 
 
 // The site changed its markup overnight: the run keeps yesterday's feed and
 // says which selector no longer finds anything.
-TEST_F(SelectorRunTest, SelectorsThatNoLongerMatchPublishNothingAndNameTheSelector) {
+TEST_F(UnattendedRunSelectorTest, SelectorsThatNoLongerMatchPublishNothingAndNameTheSelector) {
     server.serve("/page.html", {"<html><body><div class=\"threads\">"
                                 "<p><a href=\"/t/1\">Welcome thread</a></p></div></body></html>"});
     const RunResult result = run({QStringLiteral("news.xml")});

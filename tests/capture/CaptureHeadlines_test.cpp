@@ -44,14 +44,14 @@ std::string caseName(const ::testing::TestParamInfo<ModeCase>& info) {
     return info.param.name;
 }
 
-class CaptureBasicMode : public ::testing::TestWithParam<ModeCase> {};
+class CaptureHeadlinesBasicModeTest : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(CaptureBasicMode, TakesTheLinksABrowserFollows) {
+TEST_P(CaptureHeadlinesBasicModeTest, TakesTheLinksABrowserFollows) {
     EXPECT_EQ(asVector(basic(QString::fromUtf8(GetParam().page))), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Links, CaptureBasicMode,
+    Links, CaptureHeadlinesBasicModeTest,
     ::testing::Values(
         ModeCase{
             "AbsoluteLinks",
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
-    Base, CaptureBasicMode,
+    Base, CaptureHeadlinesBasicModeTest,
     ::testing::Values(
         ModeCase{"BaseHrefAppliesToEveryLink",
                  R"(<a href="a.html">Before</a><base href="http://cdn.test/root/">)"
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
-    HiddenContent, CaptureBasicMode,
+    HiddenContent, CaptureHeadlinesBasicModeTest,
     ::testing::Values(
         ModeCase{"ScriptStyleAndNoscriptHoldNoLinks",
                  "<script>document.write('<a href=\"/s\">Script story</a>');</script>"
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
-    Headlines, CaptureBasicMode,
+    Headlines, CaptureHeadlinesBasicModeTest,
     ::testing::Values(
         ModeCase{"ReferencesDecoded",
                  "<a href=\"/c\">Caf&eacute; &amp; cr&egrave;me</a>"
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
-    Duplicates, CaptureBasicMode,
+    Duplicates, CaptureHeadlinesBasicModeTest,
     ::testing::Values(
         ModeCase{"OneTopicPerAddress",
                  "<a href=\"/s\">Storm</a><a href=\"http://site.test/s\">More</a>"
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A real-shaped news page: navigation (its link to the page itself
 // dropped), a lead story whose picture links first, teasers with relative
 // links, a script that writes links, social links and a footer.
-TEST(CaptureBasicPage, ANewsFrontPage) {
+TEST(CaptureHeadlinesBasicPageTest, ANewsFrontPage) {
     const QString page = QString::fromUtf8(R"page(<!DOCTYPE html>
 <html lang="en"><head>
 <meta charset="utf-8"><title>The Daily &amp; Weekly</title>
@@ -244,30 +244,30 @@ TEST(CaptureBasicPage, ANewsFrontPage) {
 
 // The logo links to "/" first with an image only; the page's own address
 // with a fragment is the page itself.
-TEST(CaptureBasicPage, TheRootLinkTakesItsHeadlineFromALaterTextLink) {
+TEST(CaptureHeadlinesBasicPageTest, TheRootLinkTakesItsHeadlineFromALaterTextLink) {
     const QString page = QStringLiteral(
         R"(<a href="/"><img src=l.png alt=Home></a><a href="#main">Skip</a><a href="/">Home page</a>)");
     EXPECT_EQ(asVector(basicHeadlines(page, QStringLiteral("http://site.test/index.html"))),
               std::vector{topic("Home page", "http://site.test/")});
 }
 
-TEST(CaptureBasicPage, AnUnusablePageAddressStillTakesAbsoluteLinks) {
+TEST(CaptureHeadlinesBasicPageTest, AnUnusablePageAddressStillTakesAbsoluteLinks) {
     const QString page =
         QStringLiteral(R"(<a href="rel.html">Rel</a><a href="http://e.test/">Abs</a>)");
     EXPECT_EQ(asVector(basicHeadlines(page, QStringLiteral("not an address"))),
               std::vector{topic("Abs", "http://e.test/")});
 }
 
-class CaptureAdvancedMode : public ::testing::TestWithParam<ModeCase> {};
+class CaptureHeadlinesAdvancedModeTest : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(CaptureAdvancedMode, TakesTheAnchorsOfTheHeadlineClass) {
+TEST_P(CaptureHeadlinesAdvancedModeTest, TakesTheAnchorsOfTheHeadlineClass) {
     EXPECT_EQ(
         asVector(advancedHeadlines(QString::fromUtf8(GetParam().page), pageAddress, "hl", "syn")),
         GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureAdvancedMode,
+    Cases, CaptureHeadlinesAdvancedModeTest,
     ::testing::Values(
         ModeCase{
             "AnchorsWithTheirSynopses",
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
             {}}),
     caseName);
 
-TEST(CaptureAdvancedClasses, ClassesAreMatchedInTheirOwnCase) {
+TEST(CaptureHeadlinesAdvancedClassesTest, ClassesAreMatchedInTheirOwnCase) {
     const QString page =
         QStringLiteral(R"(<a class="hl" href="/1">One</a><div class="Syn">S</div>)");
     EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, "hl", "syn")),
@@ -331,14 +331,14 @@ TEST(CaptureAdvancedClasses, ClassesAreMatchedInTheirOwnCase) {
               std::vector{topic("One", "http://site.test/1", "S")});
 }
 
-TEST(CaptureAdvancedClasses, SeveralTypedClassesMustAllBePresent) {
+TEST(CaptureHeadlinesAdvancedClassesTest, SeveralTypedClassesMustAllBePresent) {
     const QString page =
         QStringLiteral(R"(<a class="hl lead" href="/1">Lead</a><a class="hl" href="/2">Other</a>)");
     EXPECT_EQ(asVector(advancedHeadlines(page, pageAddress, " lead  hl ", "syn")),
               std::vector{topic("Lead", "http://site.test/1")});
 }
 
-TEST(CaptureAdvancedClasses, EmptyHeadlineClassFindsNothing) {
+TEST(CaptureHeadlinesAdvancedClassesTest, EmptyHeadlineClassFindsNothing) {
     const QString page = QStringLiteral(R"(<a class="" href="/1">One</a>)");
     EXPECT_TRUE(advancedHeadlines(page, pageAddress, "", "syn").isEmpty());
     EXPECT_TRUE(advancedHeadlines(page, pageAddress, "  ", "syn").isEmpty());
@@ -426,7 +426,7 @@ bool isStorableAddress(const QString& link) {
     return true;
 }
 
-TEST(CaptureOddPages, BothModesEndAndKeepTheirPromises) {
+TEST(CaptureHeadlinesOddPagesTest, BothModesEndAndKeepTheirPromises) {
     std::mt19937 random(20261213);
     for (int round = 0; round < 3000; ++round) {
         const QString page = randomPage(random);

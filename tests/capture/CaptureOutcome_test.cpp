@@ -18,22 +18,22 @@ void PrintTo(const OutcomeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CaptureOutcome : public ::testing::TestWithParam<OutcomeCase> {};
+class CaptureOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {};
 
-TEST(CaptureOutcomeText, APageWithNothingNewSaysHowManyHeadlinesItGave) {
+TEST(CaptureOutcomeTextTest, APageWithNothingNewSaysHowManyHeadlinesItGave) {
     EXPECT_EQ(
         captureNothingNewMessage(QStringLiteral("http://site.test/news/"), 12),
         QStringLiteral("All 12 headlines on http://site.test/news/ are in the feed already."));
 }
 
-TEST_P(CaptureOutcome, SaysWhyNothingWasCaptured) {
+TEST_P(CaptureOutcomeTest, SaysWhyNothingWasCaptured) {
     const OutcomeCase& c = GetParam();
     EXPECT_EQ(captureOutcomeMessage(QStringLiteral("http://site.test/news/"), c.response, c.stored),
               QString::fromUtf8(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureOutcome,
+    Cases, CaptureOutcomeTest,
     ::testing::Values(
         OutcomeCase{"TopicsStored", {0, 200, "OK"}, 3, ""},
         OutcomeCase{
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Capture of http://site.test/news/ failed: timed out."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CaptureProgress, NamesTheAddressAndTheCount) {
+TEST(CaptureOutcomeProgressTest, NamesTheAddressAndTheCount) {
     EXPECT_EQ(captureProgressText(QStringLiteral("http://site.test/"), 3, 10),
               QStringLiteral("Capturing http://site.test/: 3 of 10 headlines stored"));
 }
@@ -79,15 +79,15 @@ struct ProgressDueCase {
     bool due;
 };
 
-class CaptureProgressDue : public ::testing::TestWithParam<ProgressDueCase> {};
+class CaptureOutcomeProgressDueTest : public ::testing::TestWithParam<ProgressDueCase> {};
 
-TEST_P(CaptureProgressDue, PaintsTheEndsEachPercentAndAfterAWhile) {
+TEST_P(CaptureOutcomeProgressDueTest, PaintsTheEndsEachPercentAndAfterAWhile) {
     const ProgressDueCase& c = GetParam();
     EXPECT_EQ(captureProgressDue(c.shownDone, c.done, c.total, c.msSinceShown), c.due);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureProgressDue,
+    Cases, CaptureOutcomeProgressDueTest,
     ::testing::Values(ProgressDueCase{"FirstLine", -1, 0, 1000, 0, true},
                       ProgressDueCase{"FirstLineOfAnEmptyPage", -1, 0, 0, 0, true},
                       ProgressDueCase{"LastLineRightAfterAnother", 999, 1000, 1000, 0, true},

@@ -56,7 +56,7 @@ TCapturedTopics page() {
     };
 }
 
-TEST(CapturedItems, AnItemHoldsWhatThePageGaveWithTheLinkAsItsPermanentGuid) {
+TEST(CapturedItemsTest, AnItemHoldsWhatThePageGaveWithTheLinkAsItsPermanentGuid) {
     const auto model = load(feed(""));
     const TXmlDocumentPtr doc = model->document();
     TCaptureStore store;
@@ -86,7 +86,7 @@ TEST(CapturedItems, AnItemHoldsWhatThePageGaveWithTheLinkAsItsPermanentGuid) {
     EXPECT_FALSE(selectNodesOf(bare, u"description").item(0));
 }
 
-TEST(CapturedItems, InsertedAfterTheCurrentItemEachNewLinkOnce) {
+TEST(CapturedItemsTest, InsertedAfterTheCurrentItemEachNewLinkOnce) {
     const struct {
         const char* name;
         std::optional<long> after;
@@ -116,7 +116,7 @@ TEST(CapturedItems, InsertedAfterTheCurrentItemEachNewLinkOnce) {
     }
 }
 
-TEST(CapturedItems, APageWithNothingNewLeavesTheFeedAlone) {
+TEST(CapturedItemsTest, APageWithNothingNewLeavesTheFeedAlone) {
     const std::string xml =
         feed(item("One", "http://n.invalid/1") + item("Two", "http://n.invalid/2") +
              item("Old", "http://n.invalid/old"));
@@ -136,7 +136,7 @@ TEST(CapturedItems, APageWithNothingNewLeavesTheFeedAlone) {
     }
 }
 
-TEST(CapturedItems, AReplacementKeepsTheDatesAndGuidsOfStoriesTheFeedHeld) {
+TEST(CapturedItemsTest, AReplacementKeepsTheDatesAndGuidsOfStoriesTheFeedHeld) {
     const auto model = load(feed(
         "<item><title>Old</title><link>http://n.invalid/old</link>"
         "<guid isPermaLink=\"false\">old-1</guid>"
@@ -177,7 +177,7 @@ TEST(CapturedItems, AReplacementKeepsTheDatesAndGuidsOfStoriesTheFeedHeld) {
     EXPECT_EQ(permaLink(2), QStringLiteral("false"));
 }
 
-TEST(CapturedItems, AFeedWithoutItemsGetsThemAtTheEndOfItsChannel) {
+TEST(CapturedItemsTest, AFeedWithoutItemsGetsThemAtTheEndOfItsChannel) {
     const auto model = load(feed(""));
     TCaptureStore store;
     EXPECT_EQ(replaceItemsWithCaptured(model->document(), page(), store), 3);

@@ -2,12 +2,12 @@
 // of the open feed, in the feed file, written once with one backup before.
 #include "app/SettingsKeys.h"
 #include "capture/CaptureOutcome.h"
-#include "capture/PageServer.h"
 #include "feed/FeedCheck.h"
 #include "feed/FeedFiles.h"
 #include "form/FormFixture.h"
-#include "net/ScriptedServer.h"
-#include "net/TestCertificates.h"
+#include "support/PageServer.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCertificates.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,7 +66,7 @@ QByteArray fixture(const char* name) {
 
 } // namespace
 
-class FormCaptureTest : public FormFixture {
+class Form1CaptureTest : public FormFixture {
 protected:
     PageServer server;
     QString feedPath;
@@ -114,7 +114,7 @@ protected:
                               QStringLiteral("http://news.test/existing.html"), QString()};
 };
 
-TEST_F(FormCaptureTest, BasicModeMakesATopicOfEveryWebLinkAfterTheCurrentOne) {
+TEST_F(Form1CaptureTest, BasicModeMakesATopicOfEveryWebLinkAfterTheCurrentOne) {
     server.serve("/news/index.html", {fixture("basic.html")});
     const QString address = server.url(QStringLiteral("/news/index.html"));
     capture(address);
@@ -153,10 +153,10 @@ TEST_F(FormCaptureTest, BasicModeMakesATopicOfEveryWebLinkAfterTheCurrentOne) {
 }
 
 // Today's news sites answer on https and link to https pages.
-TEST_F(FormCaptureTest, AnHttpsPageWithHttpsLinksIsCaptured) {
-    ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();
-    const TrustTestAuthority trust;
-    const QSslConfiguration config = certificates().server(QStringLiteral("localhost"));
+TEST_F(Form1CaptureTest, AnHttpsPageWithHttpsLinksIsCaptured) {
+    ASSERT_TRUE(testsupport::testAuthority().ok()) << testsupport::testAuthority().error();
+    const testsupport::TrustTestAuthority trust;
+    const QSslConfiguration config = serverTls(QStringLiteral("localhost"));
     ScriptedServer secure(&config);
     secure.addScript({ScriptedServer::send(
                           "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
@@ -178,7 +178,7 @@ TEST_F(FormCaptureTest, AnHttpsPageWithHttpsLinksIsCaptured) {
 
 // A page that keeps the capture waiting can be stopped with Escape: the
 // page keeps its layout meanwhile, and nothing of the page is stored.
-TEST_F(FormCaptureTest, EscapeStopsACaptureThatWaitsAndStoresNothing) {
+TEST_F(Form1CaptureTest, EscapeStopsACaptureThatWaitsAndStoresNothing) {
     QByteArray page = "<html><body>";
     for (int i = 0; i < 50; ++i)
         page += "<a href=\"http://news.test/s" + QByteArray::number(i) + ".html\">Story</a>";
@@ -218,7 +218,7 @@ TEST_F(FormCaptureTest, EscapeStopsACaptureThatWaitsAndStoresNothing) {
 
 // A page cut short holds some of its links, but not the page's list: the
 // capture stores none of them and says why.
-TEST_F(FormCaptureTest, APageCutShortCapturesNothing) {
+TEST_F(Form1CaptureTest, APageCutShortCapturesNothing) {
     ScriptedServer cut;
     cut.addScript({ScriptedServer::send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
                                         "Content-Length: 183\r\n\r\n"
@@ -234,10 +234,10 @@ TEST_F(FormCaptureTest, APageCutShortCapturesNothing) {
 }
 
 // A certificate that does not check out captures nothing and says why.
-TEST_F(FormCaptureTest, AnUntrustedHttpsPageCapturesNothing) {
-    ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();
-    const TrustTestAuthority trust;
-    const QSslConfiguration config = certificates().server(QStringLiteral("rogue"));
+TEST_F(Form1CaptureTest, AnUntrustedHttpsPageCapturesNothing) {
+    ASSERT_TRUE(testsupport::testAuthority().ok()) << testsupport::testAuthority().error();
+    const testsupport::TrustTestAuthority trust;
+    const QSslConfiguration config = serverTls(QStringLiteral("rogue"));
     ScriptedServer secure(&config);
     secure.addScript({ScriptedServer::send("HTTP/1.0 200 OK\r\n\r\n"
                                            "<a href=\"https://news.test/x.html\">Forged</a>"),
@@ -250,7 +250,7 @@ TEST_F(FormCaptureTest, AnUntrustedHttpsPageCapturesNothing) {
     expectCaptureOver();
 }
 
-TEST_F(FormCaptureTest, EnterInTheAddressFieldCaptures) {
+TEST_F(Form1CaptureTest, EnterInTheAddressFieldCaptures) {
     server.serve("/page.html", {"<a href=\"http://news.test/e.html\">Entered story</a>"});
     start();
     form->CaptureSiteEdit->setText(server.url(QStringLiteral("/page.html")));
@@ -259,7 +259,7 @@ TEST_F(FormCaptureTest, EnterInTheAddressFieldCaptures) {
                                      existing, {"Entered story", "http://news.test/e.html", ""}}));
 }
 
-TEST_F(FormCaptureTest, AdvancedModeTakesMarkedAnchorsWithTheirSynopses) {
+TEST_F(Form1CaptureTest, AdvancedModeTakesMarkedAnchorsWithTheirSynopses) {
     server.serve("/news/index.html", {fixture("advanced.html")});
     startAdvanced(QStringLiteral("headline"), QStringLiteral("summary"));
     capture(server.url(QStringLiteral("/news/index.html")));
@@ -278,7 +278,7 @@ TEST_F(FormCaptureTest, AdvancedModeTakesMarkedAnchorsWithTheirSynopses) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
 }
 
-TEST_F(FormCaptureTest, AdvancedModeMatchesOneOfSeveralClassesAndKeepsSynopsesApart) {
+TEST_F(Form1CaptureTest, AdvancedModeMatchesOneOfSeveralClassesAndKeepsSynopsesApart) {
     server.serve("/t/adv.html", {"<a class=\"hl lead\" href=\"/news/storm.html\">Storm</a>"
                                  "<a class=\"hl\" href=\"sport.html\">Sport</a>"
                                  "<div class=\"Sum extra\">The sport&nbsp;summary</div>"});
@@ -292,7 +292,7 @@ TEST_F(FormCaptureTest, AdvancedModeMatchesOneOfSeveralClassesAndKeepsSynopsesAp
                                  }));
 }
 
-TEST_F(FormCaptureTest, CapturedTopicsStartFromAnEmptyTopicWithTheirLinkAsGuid) {
+TEST_F(Form1CaptureTest, CapturedTopicsStartFromAnEmptyTopicWithTheirLinkAsGuid) {
     server.serve("/p.html", {"<a href=\"http://news.test/1\">One story</a>"
                              "<a href=\"http://news.test/2\">Two story</a>"});
     start();
@@ -331,10 +331,10 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FormCaptureFailure : public FormCaptureTest,
-                           public ::testing::WithParamInterface<FailureCase> {};
+class Form1CaptureFailureTest : public Form1CaptureTest,
+                                public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(FormCaptureFailure, CapturesNothingRemovesBlankTopicsAndSaysWhy) {
+TEST_P(Form1CaptureFailureTest, CapturesNothingRemovesBlankTopicsAndSaysWhy) {
     QString address = server.url(QStringLiteral("/missing.html"));
     if (GetParam().refused) {
         QTcpServer closed;
@@ -353,13 +353,13 @@ TEST_P(FormCaptureFailure, CapturesNothingRemovesBlankTopicsAndSaysWhy) {
     expectCaptureOver();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormCaptureFailure,
+INSTANTIATE_TEST_SUITE_P(Cases, Form1CaptureFailureTest,
                          ::testing::Values(FailureCase{"ConnectionRefused", true,
                                                        "Connection refused"},
                                            FailureCase{"NotFound", false, "404 Not Found"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FormCaptureTest, APageWithoutHeadlinesSaysSo) {
+TEST_F(Form1CaptureTest, APageWithoutHeadlinesSaysSo) {
     // Links that lead nowhere a feed can point to count as none.
     server.serve("/empty.html",
                  {"<html><body><p>Nothing to see</p>"
@@ -385,8 +385,8 @@ void PrintTo(const RealPageCase& c, std::ostream* os) {
     *os << c.file;
 }
 
-class FormCaptureRealPage : public FormCaptureTest,
-                            public ::testing::WithParamInterface<RealPageCase> {};
+class Form1CaptureRealPageTest : public Form1CaptureTest,
+                                 public ::testing::WithParamInterface<RealPageCase> {};
 
 QByteArray realPage(const char* name) {
     QFile file(QStringLiteral(QUILLO_TEST_DATA "/capture/real/") + QLatin1String(name));
@@ -396,7 +396,7 @@ QByteArray realPage(const char* name) {
 // Documentation pages nobody here wrote, as saved from a package: every
 // link they hold is captured once, and the feed they make passes the feed
 // check and xmllint.
-TEST_P(FormCaptureRealPage, CapturesEveryLinkOnceIntoAValidFeed) {
+TEST_P(Form1CaptureRealPageTest, CapturesEveryLinkOnceIntoAValidFeed) {
     const RealPageCase& c = GetParam();
     server.serve(c.path, {realPage(c.file), "text/html"});
     capture(server.url(QString::fromUtf8(c.path)));
@@ -428,7 +428,7 @@ TEST_P(FormCaptureRealPage, CapturesEveryLinkOnceIntoAValidFeed) {
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormCaptureRealPage,
+INSTANTIATE_TEST_SUITE_P(Cases, Form1CaptureRealPageTest,
                          ::testing::Values(RealPageCase{"ExsltIndex",
                                                         "exslt-index.html",
                                                         "/doc/EXSLT/index.html",
@@ -455,10 +455,10 @@ void PrintTo(const CharsetCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FormCaptureCharset : public FormCaptureTest,
-                           public ::testing::WithParamInterface<CharsetCase> {};
+class Form1CaptureCharsetTest : public Form1CaptureTest,
+                                public ::testing::WithParamInterface<CharsetCase> {};
 
-TEST_P(FormCaptureCharset, HeadlinesKeepTheirLetters) {
+TEST_P(Form1CaptureCharsetTest, HeadlinesKeepTheirLetters) {
     server.serve("/page.html", {fixture(GetParam().page), GetParam().contentType});
     capture(server.url(QStringLiteral("/page.html")));
     std::vector<QString> titles;
@@ -486,7 +486,7 @@ TEST_P(FormCaptureCharset, HeadlinesKeepTheirLetters) {
               QStringList(expected.begin(), expected.end()).join(u'|'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormCaptureCharset,
+INSTANTIATE_TEST_SUITE_P(Cases, Form1CaptureCharsetTest,
                          ::testing::Values(CharsetCase{"Latin1ByContentType",
                                                        "latin1.html",
                                                        "text/html; charset=ISO-8859-1",
@@ -500,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormCaptureCharset,
                                                 QString::fromUtf8("Smíle \xF0\x9F\x99\x82")}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FormCaptureTest, APageInSevenByteChunksCapturesAsAWhole) {
+TEST_F(Form1CaptureTest, APageInSevenByteChunksCapturesAsAWhole) {
     const QByteArray page = "<html><body><p><a href=\"http://news.test/across/chunks.html\">"
                             "A headline that spans many reads</a></p>"
                             "<p><a href=\"http://news.test/second.html\">Second one</a></p>"
@@ -525,7 +525,7 @@ TEST_F(FormCaptureTest, APageInSevenByteChunksCapturesAsAWhole) {
 }
 
 // The progress line stands in place of the labels; the page keeps its layout.
-TEST_F(FormCaptureTest, TheProgressLineCountsTheStoredHeadlinesInPlace) {
+TEST_F(Form1CaptureTest, TheProgressLineCountsTheStoredHeadlinesInPlace) {
     server.serve("/p.html", {"<a href=\"http://news.test/1\">One story</a>"
                              "<a href=\"http://news.test/2\">Two story</a>"});
     start();
@@ -560,7 +560,7 @@ TEST_F(FormCaptureTest, TheProgressLineCountsTheStoredHeadlinesInPlace) {
     expectCaptureOver();
 }
 
-TEST_F(FormCaptureTest, ALongCapturePaintsItsLastCountAndKeepsABackupOfItsOwn) {
+TEST_F(Form1CaptureTest, ALongCapturePaintsItsLastCountAndKeepsABackupOfItsOwn) {
     constexpr int total = 150;
     QByteArray page;
     for (int i = 0; i < total; ++i)
@@ -632,10 +632,11 @@ void PrintTo(const AdvancedSettingsCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FormCaptureAdvancedSettings : public FormCaptureTest,
-                                    public ::testing::WithParamInterface<AdvancedSettingsCase> {};
+class Form1CaptureAdvancedSettingsTest
+    : public Form1CaptureTest,
+      public ::testing::WithParamInterface<AdvancedSettingsCase> {};
 
-TEST_P(FormCaptureAdvancedSettings, ClickingTheBoxAsksForClassNamesAndStoresThem) {
+TEST_P(Form1CaptureAdvancedSettingsTest, ClickingTheBoxAsksForClassNamesAndStoresThem) {
     const AdvancedSettingsCase& c = GetParam();
     if (c.checkedBefore)
         settings().writeBool(feedPath, SettingsKeys::AdvancedCapture, true);
@@ -662,7 +663,7 @@ TEST_P(FormCaptureAdvancedSettings, ClickingTheBoxAsksForClassNamesAndStoresThem
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FormCaptureAdvancedSettings,
+    Cases, Form1CaptureAdvancedSettingsTest,
     ::testing::Values(
         AdvancedSettingsCase{
             "CheckingAsksForBoth", false, {"headline", "summary"}, true, 2, "headline", "summary"},

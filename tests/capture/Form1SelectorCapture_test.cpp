@@ -1,10 +1,10 @@
 // Selector capture in the window: the dialog driven by keys over a page
 // served on 127.0.0.1, its live preview, and the topics its Capture makes.
 #include "app/SettingsKeys.h"
-#include "capture/PageServer.h"
 #include "capture/SelectorCaptureDialog.h"
 #include "capture/SelectorSettings.h"
 #include "form/FormFixture.h"
+#include "support/PageServer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,7 +39,7 @@ const QByteArray older = "<!DOCTYPE html><html><head><link rel=\"next\" href=\"/
 
 } // namespace
 
-class FormSelectorCaptureTest : public FormFixture {
+class Form1SelectorCaptureTest : public FormFixture {
 protected:
     PageServer server;
     QString feedPath;
@@ -96,7 +96,7 @@ protected:
     }
 };
 
-TEST_F(FormSelectorCaptureTest, TheDialogPreviewsAsItIsTypedAndCapturesAsOneUndoStep) {
+TEST_F(Form1SelectorCaptureTest, TheDialogPreviewsAsItIsTypedAndCapturesAsOneUndoStep) {
     TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/blog.html"));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->AddressEdit->text(), server.url(QStringLiteral("/blog.html")));
@@ -146,7 +146,7 @@ TEST_F(FormSelectorCaptureTest, TheDialogPreviewsAsItIsTypedAndCapturesAsOneUndo
     EXPECT_EQ(headlines(), QStringList{QStringLiteral("Existing")});
 }
 
-TEST_F(FormSelectorCaptureTest, SuggestProposesSelectorsAndEscapeMakesNothing) {
+TEST_F(Form1SelectorCaptureTest, SuggestProposesSelectorsAndEscapeMakesNothing) {
     TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/blog.html"));
     ASSERT_TRUE(dialog);
     const QByteArray feedBefore = readFile(feedPath);
@@ -170,7 +170,7 @@ TEST_F(FormSelectorCaptureTest, SuggestProposesSelectorsAndEscapeMakesNothing) {
 
 // What stands in the way of a preview is said in the dialog, and Capture
 // waits for stories.
-TEST_F(FormSelectorCaptureTest, AFailedFetchOrABadSelectorIsShownInTheDialog) {
+TEST_F(Form1SelectorCaptureTest, AFailedFetchOrABadSelectorIsShownInTheDialog) {
     TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/gone.html"));
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->StatusLabel->text().contains(QStringLiteral("404")))
@@ -194,7 +194,7 @@ TEST_F(FormSelectorCaptureTest, AFailedFetchOrABadSelectorIsShownInTheDialog) {
     EXPECT_TRUE(dialog->CaptureBtn->isEnabled());
 }
 
-TEST_F(FormSelectorCaptureTest, FollowingPagesStopsAtAPageAlreadyRead) {
+TEST_F(Form1SelectorCaptureTest, FollowingPagesStopsAtAPageAlreadyRead) {
     TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/blog.html"));
     ASSERT_TRUE(dialog);
     type(dialog, field(dialog, TSelectorField::Item), QStringLiteral("article"));
@@ -213,7 +213,7 @@ TEST_F(FormSelectorCaptureTest, FollowingPagesStopsAtAPageAlreadyRead) {
 }
 
 // The next dialog shows what the last Capture stored.
-TEST_F(FormSelectorCaptureTest, StoredSelectorsFillTheDialog) {
+TEST_F(Form1SelectorCaptureTest, StoredSelectorsFillTheDialog) {
     TIniFile ini = settings();
     for (const auto& [key, value] : selectorSettingsValues({false,
                                                             {"article[class=\"post\"]",
@@ -242,7 +242,7 @@ TEST_F(FormSelectorCaptureTest, StoredSelectorsFillTheDialog) {
 }
 
 // The manual's worked example, step by step: Suggest, then the date by hand.
-TEST_F(FormSelectorCaptureTest, TheManualsExampleGivesWhatTheManualSays) {
+TEST_F(Form1SelectorCaptureTest, TheManualsExampleGivesWhatTheManualSays) {
     QByteArray news = "<html><body><div class=\"news\">";
     for (const char* entry : {"<h3><a href=\"/news/fair.html\">Village fair on Saturday</a></h3>"
                               "<span class=\"stamp\">Posted 12.12.2026 18:40</span>"
@@ -270,7 +270,7 @@ TEST_F(FormSelectorCaptureTest, TheManualsExampleGivesWhatTheManualSays) {
     EXPECT_EQ(column(dialog->PreviewTable, 3).value(1), QStringLiteral("We won."));
 }
 
-TEST_F(FormSelectorCaptureTest, AFollowingPageThatFailsLeavesTheStoriesBeforeItAndSaysSo) {
+TEST_F(Form1SelectorCaptureTest, AFollowingPageThatFailsLeavesTheStoriesBeforeItAndSaysSo) {
     server.serve("/older.html", {"<html><body>Gone</body></html>", "text/html", "410 Gone"});
     TSelectorCaptureDialog* dialog = openDialog(QStringLiteral("/blog.html"));
     ASSERT_TRUE(dialog);

@@ -147,9 +147,9 @@ void PrintTo(const PageCase& c, std::ostream* os) {
     *os << c.page;
 }
 
-class HtmlPage : public ::testing::TestWithParam<PageCase> {};
+class HtmlParserPageTest : public ::testing::TestWithParam<PageCase> {};
 
-TEST_P(HtmlPage, FillsExactlyTheseLists) {
+TEST_P(HtmlParserPageTest, FillsExactlyTheseLists) {
     EXPECT_EQ(parseOnce(GetParam().page), GetParam().expected);
 }
 
@@ -233,7 +233,7 @@ const PageCase pageCases[] = {
      "Hyperlinks=[\U0001F600.htm] Locallinks=[\U0001F600.htm] HTML.Local=[\U0001F600.htm]"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlPage, ::testing::ValuesIn(pageCases),
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlParserPageTest, ::testing::ValuesIn(pageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct GroupCase {
@@ -245,7 +245,7 @@ void PrintTo(const GroupCase& c, std::ostream* os) {
     *os << c.link;
 }
 
-class LinkGroup : public ::testing::TestWithParam<GroupCase> {};
+class HtmlParserLinkGroupTest : public ::testing::TestWithParam<GroupCase> {};
 
 // The group a local link lands in, or "" for none.
 std::string groupOfLink(const std::string& link) {
@@ -264,7 +264,7 @@ std::string groupOfLink(const std::string& link) {
     return found;
 }
 
-TEST_P(LinkGroup, ByExtension) {
+TEST_P(HtmlParserLinkGroupTest, ByExtension) {
     EXPECT_EQ(groupOfLink(GetParam().link), GetParam().expected);
 }
 
@@ -306,9 +306,9 @@ const GroupCase groupCases[] = {
     {"mailto:a@b.htm", "HTML"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Extensions, LinkGroup, ::testing::ValuesIn(groupCases));
+INSTANTIATE_TEST_SUITE_P(Extensions, HtmlParserLinkGroupTest, ::testing::ValuesIn(groupCases));
 
-TEST(HtmlParserLinks, LinkGroupFollowsRemoteTest) {
+TEST(HtmlParserLinksTest, LinkGroupFollowsRemoteTest) {
     THTMLParser parser;
     parser.loadFromBuffer(u16(R"(<a href="HTTP://E.COM/A.GIF"><a href="img/b.gif">)"));
     parser.Parse();
@@ -317,7 +317,7 @@ TEST(HtmlParserLinks, LinkGroupFollowsRemoteTest) {
 }
 
 // Records every event in the order it was raised.
-class HtmlParserEvents : public ::testing::Test {
+class HtmlParserEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         parser.OnFoundTag = [this](THTMLParser& s, const std::u16string& t) {
@@ -348,35 +348,35 @@ protected:
     std::vector<std::string> events;
 };
 
-TEST_F(HtmlParserEvents, TagsAndTextAsWritten) {
+TEST_F(HtmlParserEventsTest, TagsAndTextAsWritten) {
     EXPECT_THAT(parse("<P Class=x>Hello <b>world</b> after"),
                 ElementsAre("tag:P Class=x", "text:Hello ", "tag:b", "text:world", "tag:/b"));
 }
 
-TEST_F(HtmlParserEvents, CommentWithSpacesRaisesOnlyComment) {
+TEST_F(HtmlParserEventsTest, CommentWithSpacesRaisesOnlyComment) {
     EXPECT_THAT(parse("<!-- a note -->"), ElementsAre("comment:a note"));
     EXPECT_THAT(parse("<!--tight-->"), IsEmpty());
     EXPECT_THAT(parse("<!-- -->"), ElementsAre("comment:"));
 }
 
-TEST_F(HtmlParserEvents, OtherSchemeReachesHyperlinkEvent) {
+TEST_F(HtmlParserEventsTest, OtherSchemeReachesHyperlinkEvent) {
     EXPECT_THAT(parse(R"(<a href="https://e.com/">s</a><a href="http://e.com/">h</a>)"),
                 ElementsAre(R"(tag:a href="https://e.com/")", "link:https://e.com/", "text:s",
                             "tag:/a", R"(tag:a href="http://e.com/")", "text:h", "tag:/a"));
 }
 
-TEST_F(HtmlParserEvents, TitleSwallowsTextAndTags) {
+TEST_F(HtmlParserEventsTest, TitleSwallowsTextAndTags) {
     EXPECT_THAT(parse("<title>Name <i>x</i></title><p>Body</p>"),
                 ElementsAre("tag:title", "tag:/title", "tag:p", "text:Body", "tag:/p"));
     EXPECT_EQ(utf8(parser.Parsed().Title), "x</i>");
 }
 
-TEST_F(HtmlParserEvents, TextRunsOnAcrossLines) {
+TEST_F(HtmlParserEventsTest, TextRunsOnAcrossLines) {
     EXPECT_THAT(parse("<p>one\r\ntwo\nthree</p>"),
                 ElementsAre("tag:p", "text:onetwothree", "tag:/p"));
 }
 
-TEST(HtmlParserProgress, OncePerCharacterWithLineNumberAndTotal) {
+TEST(HtmlParserProgressTest, OncePerCharacterWithLineNumberAndTotal) {
     THTMLParser parser;
     parser.setHTML(lines({"<a>", "", "xy"}));
     std::vector<std::pair<std::size_t, std::size_t>> calls;
@@ -388,7 +388,7 @@ TEST(HtmlParserProgress, OncePerCharacterWithLineNumberAndTotal) {
     EXPECT_THAT(calls, ElementsAre(P{1, 3}, P{1, 3}, P{1, 3}, P{3, 3}, P{3, 3}));
 }
 
-TEST(HtmlParserProgress, StepwiseParseMatchesRunwiseParse) {
+TEST(HtmlParserProgressTest, StepwiseParseMatchesRunwiseParse) {
     const std::string page = "<html><title>T <b>x</b></title><a href=\"http://e.com/a.htm\">"
                              "A</a><script language=JS src=s.js><b <a href=x.gif>\r\n"
                              "<img\r\nsrc=y.png><meta name=keyword content=k></html>tail";
@@ -399,7 +399,7 @@ TEST(HtmlParserProgress, StepwiseParseMatchesRunwiseParse) {
     EXPECT_EQ(dump(stepwise.Parsed()), parseOnce(page));
 }
 
-TEST(HtmlParserProgress, HandlerMayEmptyThePage) {
+TEST(HtmlParserProgressTest, HandlerMayEmptyThePage) {
     THTMLParser parser;
     parser.setHTML(lines({"<a href=\"x.htm\">", "<img src=\"y.png\">"}));
     parser.OnParsing = [](THTMLParser& sender, std::size_t, std::size_t) { sender.HTML().clear(); };
@@ -408,7 +408,7 @@ TEST(HtmlParserProgress, HandlerMayEmptyThePage) {
 }
 
 // What one parse leaves for the next.
-class HtmlParserState : public ::testing::Test {
+class HtmlParserStateTest : public ::testing::Test {
 protected:
     std::string parse(const std::string& page) {
         parser.loadFromBuffer(u16(page));
@@ -418,7 +418,7 @@ protected:
     THTMLParser parser;
 };
 
-TEST_F(HtmlParserState, SecondPageKeepsGroupsLanguageAndTexts) {
+TEST_F(HtmlParserStateTest, SecondPageKeepsGroupsLanguageAndTexts) {
     parse(R"(<title>First</title><meta name="keyword" content="k1">)"
           R"(<meta name="description" content="d1"><script language="JS">)"
           R"(<a href="http://e.com/a.htm"><img src="i.png"><frame src="f.htm">)"
@@ -430,13 +430,13 @@ TEST_F(HtmlParserState, SecondPageKeepsGroupsLanguageAndTexts) {
               R"(Title="First" Keyword="k2" Description="d1")");
 }
 
-TEST_F(HtmlParserState, LanguageStaysDistinctAcrossPages) {
+TEST_F(HtmlParserStateTest, LanguageStaysDistinctAcrossPages) {
     parse(R"(<script language="JS">)");
     parse(R"(<script language="JS"><script language="VB">)");
     EXPECT_THAT(utf8(parser.Parsed().Language), ElementsAre("JS", "VB"));
 }
 
-TEST_F(HtmlParserState, UnclosedTitleHoldsNextPageUntilItCloses) {
+TEST_F(HtmlParserStateTest, UnclosedTitleHoldsNextPageUntilItCloses) {
     EXPECT_EQ(parse("<title>Never closed"), "");
     EXPECT_EQ(parse(R"(<a href="http://e.com/x.htm">Link</a></title>)"
                     R"(<a href="http://e.com/y.htm">)"),
@@ -445,14 +445,14 @@ TEST_F(HtmlParserState, UnclosedTitleHoldsNextPageUntilItCloses) {
               R"(Title="Link</a>")");
 }
 
-TEST_F(HtmlParserState, TitleTextCarriesIntoNextPage) {
+TEST_F(HtmlParserStateTest, TitleTextCarriesIntoNextPage) {
     parse("<title>Open");
     parse("<b>");
     EXPECT_EQ(parse("</title>"), R"(Title="<b>")");
     EXPECT_EQ(parse("</title>"), "");
 }
 
-TEST(HtmlParserLines, AssigningCopiesTheList) {
+TEST(HtmlParserLinesTest, AssigningCopiesTheList) {
     THTMLParser parser;
     THtmlLines page = lines({"<a href=\"a.htm\">"});
     parser.setHTML(page);
@@ -468,16 +468,16 @@ struct SplitCase {
     std::vector<std::string> expected;
 };
 
-class HtmlParserLoad : public ::testing::TestWithParam<SplitCase> {};
+class HtmlParserLoadTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(HtmlParserLoad, SplitsAtEachKindOfBreak) {
+TEST_P(HtmlParserLoadTest, SplitsAtEachKindOfBreak) {
     THTMLParser parser;
     parser.setHTML(lines({"old"}));
     parser.loadFromBuffer(u16(GetParam().text));
     EXPECT_EQ(utf8(parser.HTML()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, HtmlParserLoad,
+INSTANTIATE_TEST_SUITE_P(Breaks, HtmlParserLoadTest,
                          ::testing::Values(SplitCase{"", {}}, SplitCase{"one", {"one"}},
                                            SplitCase{"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
                                            SplitCase{"a\r\n", {"a"}}, SplitCase{"\r\n", {""}},
@@ -502,7 +502,7 @@ std::u16string fuzzText(const std::string& bytes) {
     return text;
 }
 
-TEST(HtmlParserFuzzInputs, ParseWithoutFault) {
+TEST(HtmlParserFuzzInputsTest, ParseWithoutFault) {
     const std::filesystem::path dir =
         std::filesystem::path(QUILLO_TEST_DATA) / "capture" / "html_parser";
     int replayed = 0;

@@ -67,15 +67,15 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-class HtmlTextRefs : public ::testing::TestWithParam<Case> {};
+class HtmlTokenizerTextRefsTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(HtmlTextRefs, DecodeAsInPageText) {
+TEST_P(HtmlTokenizerTextRefsTest, DecodeAsInPageText) {
     EXPECT_EQ(utf8(decodeCharRefs(u16(GetParam().input), THtmlRefContext::Text)),
               GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HtmlTextRefs,
+    Cases, HtmlTokenizerTextRefsTest,
     ::testing::Values(
         Case{"NamedWithSemicolons", "Caf&eacute; &amp; cr&egrave;me", "Café & crème"},
         Case{"NoBreakSpace", "About&nbsp;sharing", "About\u00A0sharing"},
@@ -92,15 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Astral", "&#x1F642;&fopf;", "\U0001F642\U0001D557"}),
     caseName);
 
-class HtmlAttributeRefs : public ::testing::TestWithParam<Case> {};
+class HtmlTokenizerAttributeRefsTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(HtmlAttributeRefs, KeepLegacyNamesBeforeLettersOrEquals) {
+TEST_P(HtmlTokenizerAttributeRefsTest, KeepLegacyNamesBeforeLettersOrEquals) {
     EXPECT_EQ(utf8(decodeCharRefs(u16(GetParam().input), THtmlRefContext::Attribute)),
               GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HtmlAttributeRefs,
+    Cases, HtmlTokenizerAttributeRefsTest,
     ::testing::Values(Case{"AmpersandInQuery", "/p?a=1&amp;b=2", "/p?a=1&b=2"},
                       Case{"LegacyBeforeEquals", "/p?a=1&copy=2&not=3", "/p?a=1&copy=2&not=3"},
                       Case{"LegacyBeforeLetter", "/p?x&ampy", "/p?x&ampy"},
@@ -135,14 +135,14 @@ std::string dump(const std::string& page) {
     return out;
 }
 
-class HtmlTokens : public ::testing::TestWithParam<Case> {};
+class HtmlTokenizerTokensTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(HtmlTokens, SplitAsABrowserSplits) {
+TEST_P(HtmlTokenizerTokensTest, SplitAsABrowserSplits) {
     EXPECT_EQ(dump(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HtmlTokens,
+    Cases, HtmlTokenizerTokensTest,
     ::testing::Values(
         Case{"NamesInLowerCaseFirstAttributeWins", "<A HREF=x.html Class='a b' href=\"second\">",
              "<a href=x.html class=a b>"},
@@ -188,14 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnfinishedTagIsDropped", "a<a href='x", "\"a\""}),
     caseName);
 
-TEST(HtmlTokenNul, DroppedInTextReplacedInValues) {
+TEST(HtmlTokenizerNulTest, DroppedInTextReplacedInValues) {
     EXPECT_EQ(dump(std::string("a\0b<a title=\"\0\">", 16)), "\"ab\"<a title=\uFFFD>");
 }
 
 // Pages built to make a careless reader search the rest of the page again
 // and again: each must still be read in one pass (they would take minutes
 // otherwise).
-TEST(HtmlTokenLongPages, ManyCommentsAndAttributesStayLinear) {
+TEST(HtmlTokenizerLongPagesTest, ManyCommentsAndAttributesStayLinear) {
     std::u16string comments;
     for (int i = 0; i < 200000; ++i)
         comments += u"<!--c-->";
@@ -213,7 +213,7 @@ TEST(HtmlTokenLongPages, ManyCommentsAndAttributesStayLinear) {
     EXPECT_EQ(tokens[0].attributes[0].value, u"");
 }
 
-TEST(HtmlTokenPositions, CoverTheirSourceText) {
+TEST(HtmlTokenizerPositionsTest, CoverTheirSourceText) {
     const std::u16string page = u"ab<a href='x'>c</a>";
     const auto tokens = tokenizeHtml(page);
     ASSERT_EQ(tokens.size(), 4u);

@@ -20,7 +20,7 @@ std::string feed(const std::string& items) {
            items + "</channel></rss>";
 }
 
-TEST(KnownLinks, EachLinkKeepsTheDateAndGuidOfTheFirstItemThatHoldsIt) {
+TEST(KnownLinksTest, EachLinkKeepsTheDateAndGuidOfTheFirstItemThatHoldsIt) {
     const auto model = load(feed(
         "<item><title>A</title><link>http://a.invalid/1</link>"
         "<guid isPermaLink=\"false\">a-1</guid><pubDate>Mon, 02 Mar 2026 08:00:00 +0000</pubDate>"
@@ -50,7 +50,7 @@ TEST(KnownLinks, EachLinkKeepsTheDateAndGuidOfTheFirstItemThatHoldsIt) {
     EXPECT_FALSE(third.Guid.has_value());
 }
 
-TEST(KnownLinks, AFeedWithoutItemsOrChannelKnowsNoLink) {
+TEST(KnownLinksTest, AFeedWithoutItemsOrChannelKnowsNoLink) {
     EXPECT_TRUE(knownItemsByLink(load(feed(""))->document()).isEmpty());
     EXPECT_TRUE(knownItemsByLink(load("<rss/>")->document()).isEmpty());
 }

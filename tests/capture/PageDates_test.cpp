@@ -34,16 +34,16 @@ void PrintTo(const DateCase& c, std::ostream* os) {
     *os << c.text << " [" << c.format << "|" << c.zone << "]";
 }
 
-class PageDateRead : public ::testing::TestWithParam<DateCase> {};
+class PageDatesReadTest : public ::testing::TestWithParam<DateCase> {};
 
-TEST_P(PageDateRead, GivesTheMomentAsUtc) {
+TEST_P(PageDatesReadTest, GivesTheMomentAsUtc) {
     const TDateRules rules{GetParam().format, GetParam().zone};
     ASSERT_EQ(checkDateRules(rules), "");
     EXPECT_EQ(shown(readPageDate(GetParam().text, rules)), GetParam().utc);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, PageDateRead,
+    Table, PageDatesReadTest,
     ::testing::Values(
         // ISO 8601.
         DateCase{"2026-12-13", "", "", "2026-12-13 00:00:00"},
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"version 13.12.20261", "", "", "none"},
         DateCase{"Dec 13, 2026 13:30 pm", "", "", "none"}, DateCase{"May 5", "", "", "none"}));
 
-TEST(PageDateRules, UnknownZonesAndFieldsAreReported) {
+TEST(PageDatesRulesTest, UnknownZonesAndFieldsAreReported) {
     EXPECT_NE(checkDateRules({"", "Mars/Olympus"}), "");
     EXPECT_NE(checkDateRules({"%Q", ""}), "");
     EXPECT_NE(checkDateRules({"%", ""}), "");
@@ -89,7 +89,7 @@ TEST(PageDateRules, UnknownZonesAndFieldsAreReported) {
     EXPECT_EQ(zoneOffset("PDT"), -7 * 60);
 }
 
-TEST(PageDateElement, DatetimeAttributeComesBeforeTheText) {
+TEST(PageDatesElementTest, DatetimeAttributeComesBeforeTheText) {
     const THtmlTree tree(
         "<time datetime='2026-12-13T08:00Z'>yesterday</time>"
         "<span class=d>Dec 1, 2026</span><time datetime='soon'>Dec 2, 2026</time>");

@@ -22,15 +22,15 @@ void PrintTo(const ChunkCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CaptureChunk : public ::testing::TestWithParam<ChunkCase> {};
+class PageTextChunkTest : public ::testing::TestWithParam<ChunkCase> {};
 
-TEST_P(CaptureChunk, EndsAtTheFirstZeroByteOrItsLength) {
+TEST_P(PageTextChunkTest, EndsAtTheFirstZeroByteOrItsLength) {
     const ChunkCase& c = GetParam();
     EXPECT_EQ(chunkText(c.buffer.data(), c.len), bytes(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureChunk,
+    Cases, PageTextChunkTest,
     ::testing::Values(ChunkCase{"WholeChunkBeforeItsZero", std::string("<p>Page\0", 8), 7,
                                 "<p>Page"},
                       ChunkCase{"ZeroInsideThePage", std::string("ab\0cd\0", 6), 5, "ab"},
@@ -41,13 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"BytesAboveAscii", "caf\xC3\xA9\xE9", 6, "caf\xC3\xA9\xE9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CapturePageBytes, ChunksJoinWithNothingBetween) {
+TEST(PageTextPageBytesTest, ChunksJoinWithNothingBetween) {
     const QByteArrayList chunks = {"<a hr", "ef=\"http://e.com/x\">Sto", "ry</a>\r\n", "", "x"};
     EXPECT_EQ(joinChunks(chunks), QByteArray("<a href=\"http://e.com/x\">Story</a>\r\nx"));
     EXPECT_EQ(joinChunks({}), QByteArray());
 }
 
-TEST(CapturePageBytes, AUtf8LetterSplitAcrossChunksDecodesWhole) {
+TEST(PageTextPageBytesTest, AUtf8LetterSplitAcrossChunksDecodesWhole) {
     const QByteArrayList chunks = {"Caf\xC3", "\xA9"};
     EXPECT_EQ(decodePage(joinChunks(chunks), QString()), QStringLiteral(u"Café"));
 }
@@ -57,15 +57,15 @@ struct ContentTypeCase {
     const char* expected;
 };
 
-class CaptureContentType : public ::testing::TestWithParam<ContentTypeCase> {};
+class PageTextContentTypeTest : public ::testing::TestWithParam<ContentTypeCase> {};
 
-TEST_P(CaptureContentType, ReadsTheCharsetParameter) {
+TEST_P(PageTextContentTypeTest, ReadsTheCharsetParameter) {
     EXPECT_EQ(charsetOfContentType(QString::fromLatin1(GetParam().contentType)),
               QByteArray(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureContentType,
+    Cases, PageTextContentTypeTest,
     ::testing::Values(ContentTypeCase{"text/html; charset=ISO-8859-1", "ISO-8859-1"},
                       ContentTypeCase{"text/html;charset=\"utf-8\"", "utf-8"},
                       ContentTypeCase{"text/html; CharSet = koi8-r ; x=y", "koi8-r"},
@@ -84,14 +84,14 @@ void PrintTo(const MetaCase& c, std::ostream* os) {
     *os << c.page;
 }
 
-class CaptureMetaCharset : public ::testing::TestWithParam<MetaCase> {};
+class PageTextMetaCharsetTest : public ::testing::TestWithParam<MetaCase> {};
 
-TEST_P(CaptureMetaCharset, NamesTheFirstKnownDeclaration) {
+TEST_P(PageTextMetaCharsetTest, NamesTheFirstKnownDeclaration) {
     EXPECT_EQ(metaCharset(QByteArray(GetParam().page)), QByteArray(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureMetaCharset,
+    Cases, PageTextMetaCharsetTest,
     ::testing::Values(
         MetaCase{"CharsetAttribute", R"(<head><meta charset="utf-8"></head>)", "UTF-8"},
         MetaCase{"UnquotedInCapitals", "<META CHARSET=UTF-8>", "UTF-8"},
@@ -126,13 +126,13 @@ void PrintTo(const Utf8Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CaptureUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+class PageTextUtf8Test : public ::testing::TestWithParam<Utf8Case> {};
 
-TEST_P(CaptureUtf8, AcceptsOnlyWellFormedBytes) {
+TEST_P(PageTextUtf8Test, AcceptsOnlyWellFormedBytes) {
     EXPECT_EQ(isValidUtf8(bytes(GetParam().bytes)), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaptureUtf8,
+INSTANTIATE_TEST_SUITE_P(Cases, PageTextUtf8Test,
                          ::testing::Values(Utf8Case{"Empty", "", true},
                                            Utf8Case{"Ascii", "abc", true},
                                            Utf8Case{"TwoBytes", "caf\xC3\xA9", true},
@@ -162,9 +162,9 @@ void PrintTo(const DecodeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CaptureDecode : public ::testing::TestWithParam<DecodeCase> {};
+class PageTextDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(CaptureDecode, ReadsThePageInItsOwnCharacterSet) {
+TEST_P(PageTextDecodeTest, ReadsThePageInItsOwnCharacterSet) {
     const DecodeCase& c = GetParam();
     const QByteArray page = bytes(c.page);
     EXPECT_EQ(pageCharset(page, QString::fromLatin1(c.contentType)), QByteArray(c.charset));
@@ -172,7 +172,7 @@ TEST_P(CaptureDecode, ReadsThePageInItsOwnCharacterSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CaptureDecode,
+    Cases, PageTextDecodeTest,
     ::testing::Values(
         DecodeCase{"ValidUtf8WithoutDeclaration", "Caf\xC3\xA9", "", "UTF-8", "Café"},
         DecodeCase{"AsciiIsUtf8", "News", "text/html", "UTF-8", "News"},

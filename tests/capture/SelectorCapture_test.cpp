@@ -43,7 +43,7 @@ TSelectorSettings newsSettings() {
 
 const char* const newsAddress = "http://daily.test/index.html";
 
-TEST(SelectorCaptureNews, EveryFieldOfEveryStory) {
+TEST(SelectorCaptureNewsTest, EveryFieldOfEveryStory) {
     const TSelectorPage page =
         captureBySelectors(fixture("news.html"), newsAddress, newsSettings());
     const std::vector<TSelectorStory> expected = {
@@ -61,7 +61,7 @@ TEST(SelectorCaptureNews, EveryFieldOfEveryStory) {
     EXPECT_EQ(page.NextPage, "");
 }
 
-TEST(SelectorCaptureNews, WithoutHeadlineAndLinkSelectorsTheFirstLinksCount) {
+TEST(SelectorCaptureNewsTest, WithoutHeadlineAndLinkSelectorsTheFirstLinksCount) {
     TSelectorSettings s;
     s.Item = "div.story";
     const TSelectorPage page = captureBySelectors(fixture("news.html"), newsAddress, s);
@@ -74,7 +74,7 @@ TEST(SelectorCaptureNews, WithoutHeadlineAndLinkSelectorsTheFirstLinksCount) {
     EXPECT_EQ(page.found(TSelectorField::Summary), 0u);
 }
 
-TEST(SelectorCaptureNews, KeptMarkupHasAbsoluteLinksAndThePictureMayLeadIt) {
+TEST(SelectorCaptureNewsTest, KeptMarkupHasAbsoluteLinksAndThePictureMayLeadIt) {
     TSelectorSettings s = newsSettings();
     s.KeepMarkup = true;
     s.ImageAsEnclosure = false;
@@ -96,7 +96,7 @@ TEST(SelectorCaptureNews, KeptMarkupHasAbsoluteLinksAndThePictureMayLeadIt) {
     EXPECT_FALSE(text.Stories[2].SummaryIsHtml);
 }
 
-TEST(SelectorCaptureBlog, ArticlesWithTimeAndAnOlderPostsLink) {
+TEST(SelectorCaptureBlogTest, ArticlesWithTimeAndAnOlderPostsLink) {
     TSelectorSettings s;
     s.Item = "article";
     s.Headline = ".entry-title";
@@ -123,7 +123,7 @@ TEST(SelectorCaptureBlog, ArticlesWithTimeAndAnOlderPostsLink) {
     EXPECT_EQ(kept.found(TSelectorField::NextPage), 0u);
 }
 
-TEST(SelectorCaptureForum, TableRowsWithDatesInAGivenZone) {
+TEST(SelectorCaptureForumTest, TableRowsWithDatesInAGivenZone) {
     TSelectorSettings s;
     s.Item = "tr";
     s.Date = "td:nth-child(3)";
@@ -144,7 +144,7 @@ TEST(SelectorCaptureForum, TableRowsWithDatesInAGivenZone) {
     EXPECT_EQ(page.found(TSelectorField::Date), 3u);
 }
 
-TEST(SelectorCapturePages, RelNextIsFollowedUpToTheNumberOfPagesAndNeverTwice) {
+TEST(SelectorCapturePagesTest, RelNextIsFollowedUpToTheNumberOfPagesAndNeverTwice) {
     TSelectorSettings s;
     s.Item = "li.release";
     s.Date = "small";
@@ -169,7 +169,7 @@ TEST(SelectorCapturePages, RelNextIsFollowedUpToTheNumberOfPagesAndNeverTwice) {
     EXPECT_EQ(captureBySelectors(fixture("paged.html"), here, s).NextPage, "");
 }
 
-TEST(SelectorCaptureSettings, TheFieldInErrorIsNamed) {
+TEST(SelectorCaptureSettingsTest, TheFieldInErrorIsNamed) {
     struct Case {
         TSelectorSettings settings;
         TSelectorField field;
@@ -203,7 +203,7 @@ TEST(SelectorCaptureSettings, TheFieldInErrorIsNamed) {
     EXPECT_NO_THROW(checkSelectorSettings(newsSettings()));
 }
 
-TEST(SelectorCaptureLimits, NestedItemsCopyThePageAtMostUpToTheLimits) {
+TEST(SelectorCaptureLimitsTest, NestedItemsCopyThePageAtMostUpToTheLimits) {
     // Every div is an item and the summary of the one around it: without
     // the limits, each story would copy all the text beneath it.
     std::string page = "<!DOCTYPE html>";
@@ -224,7 +224,7 @@ TEST(SelectorCaptureLimits, NestedItemsCopyThePageAtMostUpToTheLimits) {
     EXPECT_TRUE(kept.Stories[0].Summary.ends_with("</div></div>"));
 }
 
-TEST(SelectorCaptureLimits, StoriesPastTheLimitAreLeftOut) {
+TEST(SelectorCaptureLimitsTest, StoriesPastTheLimitAreLeftOut) {
     std::string page;
     for (int i = 0; i < 600; ++i)
         page += "<p><a href=/" + std::to_string(i) + ">story</a>";
@@ -236,7 +236,7 @@ TEST(SelectorCaptureLimits, StoriesPastTheLimitAreLeftOut) {
     EXPECT_EQ(captured.found(TSelectorField::Item), 600u);
 }
 
-TEST(SelectorCaptureImages, TypeComesFromTheExtensionOfThePath) {
+TEST(SelectorCaptureImagesTest, TypeComesFromTheExtensionOfThePath) {
     EXPECT_EQ(imageTypeOf("http://a.test/b/c.JPG?x=1.png"), "image/jpeg");
     EXPECT_EQ(imageTypeOf("http://a.test/b/c.png#x.gif"), "image/png");
     EXPECT_EQ(imageTypeOf("http://a.test/i.svg"), "image/svg+xml");
@@ -254,9 +254,9 @@ void PrintTo(const SuggestCase& c, std::ostream* os) {
     *os << c.page;
 }
 
-class StorySuggestPage : public ::testing::TestWithParam<SuggestCase> {};
+class SelectorCaptureStorySuggestPageTest : public ::testing::TestWithParam<SuggestCase> {};
 
-TEST_P(StorySuggestPage, ProposesTheStoriesFirst) {
+TEST_P(SelectorCaptureStorySuggestPageTest, ProposesTheStoriesFirst) {
     const SuggestCase& c = GetParam();
     const std::vector<TStorySuggestion> all = suggestStories(fixture(c.page));
     ASSERT_FALSE(all.empty());
@@ -273,7 +273,7 @@ TEST_P(StorySuggestPage, ProposesTheStoriesFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pages, StorySuggestPage,
+    Pages, SelectorCaptureStorySuggestPageTest,
     ::testing::Values(SuggestCase{"news.html", "div.story", "h2", "h2 a[href]", "[class*=summary]",
                                   "[class*=date]", "img", 3},
                       SuggestCase{"blog.html", "article.post", "h2", "h2 a[href]",
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SuggestCase{"forum.html", "tr", "", "", "", "", "", 3},
                       SuggestCase{"paged.html", "li.release", "", "", "", "", "", 2}));
 
-TEST(StorySuggest, StoriesLaidOutInColumnsAreOneList) {
+TEST(SelectorCaptureStorySuggestTest, StoriesLaidOutInColumnsAreOneList) {
     std::string page = "<!DOCTYPE html><div id=main>";
     for (int col = 0; col < 3; ++col) {
         page += "<div class=col>";
@@ -297,12 +297,12 @@ TEST(StorySuggest, StoriesLaidOutInColumnsAreOneList) {
     EXPECT_EQ(all[0].Settings.Headline, "h3");
 }
 
-TEST(StorySuggest, PagesWithoutRepeatedLinksGetNoProposal) {
+TEST(SelectorCaptureStorySuggestTest, PagesWithoutRepeatedLinksGetNoProposal) {
     EXPECT_TRUE(suggestStories("").empty());
     EXPECT_TRUE(suggestStories("<p><a href=/a>one link</a></p><p>text</p>").empty());
 }
 
-TEST(StorySuggest, ItemsAmongLookAlikesAreNamedThroughTheirParent) {
+TEST(SelectorCaptureStorySuggestTest, ItemsAmongLookAlikesAreNamedThroughTheirParent) {
     const std::string page = "<ul id=nav><li><a href=/a>About</a><li><a href=/b>Blog</a></ul>"
                              "<ul class=news><li><a href=/1>A long first headline</a>"
                              "<li><a href=/2>A long second headline</a>"

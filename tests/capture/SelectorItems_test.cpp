@@ -60,7 +60,7 @@ const QString firstSeen = QStringLiteral("Sun, 13 Dec 2026 09:00:00 +0100");
 
 } // namespace
 
-TEST(SelectorItems, AStoryBecomesAnItemOfTheCapturedShape) {
+TEST(SelectorItemsTest, AStoryBecomesAnItemOfTheCapturedShape) {
     TSelectorStory dated = story("Storm & rain", "http://news.invalid/storm", "<p>Wet</p>");
     dated.SummaryIsHtml = true;
     dated.Date = utc(2026, 12, 1, 7, 5);
@@ -85,7 +85,7 @@ TEST(SelectorItems, AStoryBecomesAnItemOfTheCapturedShape) {
               "<pubDate>Sun, 13 Dec 2026 09:00:00 +0100</pubDate></item>");
 }
 
-TEST(SelectorItems, LinksTheFeedOrThePageHadAlreadyAndStoriesWithoutLinkOrHeadlineAddNothing) {
+TEST(SelectorItemsTest, LinksTheFeedOrThePageHadAlreadyAndStoriesWithoutLinkOrHeadlineAddNothing) {
     const auto model =
         load(feed("<item><title>Old</title><link>http://n.invalid/old</link></item>"
                   "<item><title>Last</title><link>http://n.invalid/last</link></item>"));
@@ -115,7 +115,7 @@ TEST(SelectorItems, LinksTheFeedOrThePageHadAlreadyAndStoriesWithoutLinkOrHeadli
     EXPECT_EQ(changes, 1);
 }
 
-TEST(SelectorItems, AKnownStoryKeepsItsGuidAndItsDateUnlessThePageDatesIt) {
+TEST(SelectorItemsTest, AKnownStoryKeepsItsGuidAndItsDateUnlessThePageDatesIt) {
     TKnownItems known;
     known.insert(QStringLiteral("http://n.invalid/a"),
                  {QStringLiteral("Mon, 02 Mar 2026 08:00:00 +0000"), QStringLiteral("story-a"),
@@ -138,7 +138,7 @@ TEST(SelectorItems, AKnownStoryKeepsItsGuidAndItsDateUnlessThePageDatesIt) {
               "<pubDate>Sun, 01 Mar 2026 06:00:00 +0000</pubDate></item>");
 }
 
-TEST(SelectorItems, AFeedWithoutChannelIsRefusedOnlyWhenThereIsSomethingToAdd) {
+TEST(SelectorItemsTest, AFeedWithoutChannelIsRefusedOnlyWhenThereIsSomethingToAdd) {
     const auto model = load("<rss version=\"2.0\"/>");
     EXPECT_EQ(insertSelectorItems(model->document(), {story("", "")}, std::nullopt, {}), 0);
     EXPECT_THROW(insertSelectorItems(model->document(), {story("A", "http://n.invalid/a")},

@@ -22,7 +22,7 @@ TStoredSelectors roundTrip(const TStoredSelectors& stored, const QString& path) 
 
 } // namespace
 
-TEST(SelectorSettings, SelectorsWithQuotesBracketsAndEqualsSignsReadBackAsWritten) {
+TEST(SelectorSettingsTest, SelectorsWithQuotesBracketsAndEqualsSignsReadBackAsWritten) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("quillo.ini"));
@@ -53,7 +53,7 @@ TEST(SelectorSettings, SelectorsWithQuotesBracketsAndEqualsSignsReadBackAsWritte
     }
 }
 
-TEST(SelectorSettings, AFeedWithoutKeysGetsTheDefaultsAndPageCountsStayInRange) {
+TEST(SelectorSettingsTest, AFeedWithoutKeysGetsTheDefaultsAndPageCountsStayInRange) {
     const auto readWith = [](QString pages) {
         return selectorSettingsFrom([pages](const QString& key) {
             return key == SelectorKeys::FollowPages ? pages : QString();

@@ -15,9 +15,9 @@ void PrintTo(const UrlCase& c, std::ostream* os) {
     *os << c.input;
 }
 
-class SelectorUrlResolve : public ::testing::TestWithParam<UrlCase> {};
+class SelectorUrlResolveTest : public ::testing::TestWithParam<UrlCase> {};
 
-TEST_P(SelectorUrlResolve, GivesTheAddressABrowserFollows) {
+TEST_P(SelectorUrlResolveTest, GivesTheAddressABrowserFollows) {
     const auto got = resolveUrl("http://example.com/news/index.html?x=1#top", GetParam().input);
     if (GetParam().resolved == nullptr)
         EXPECT_EQ(got, std::nullopt);
@@ -26,7 +26,7 @@ TEST_P(SelectorUrlResolve, GivesTheAddressABrowserFollows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SelectorUrlResolve,
+    Table, SelectorUrlResolveTest,
     ::testing::Values(
         UrlCase{"story.html", "http://example.com/news/story.html"},
         UrlCase{"../a/b", "http://example.com/a/b"}, UrlCase{"../../../a", "http://example.com/a"},
@@ -64,13 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"http://host:99999/", nullptr}, UrlCase{"http://host:8o/", nullptr},
         UrlCase{"http:///", nullptr}));
 
-TEST(SelectorUrl, RelativeAddressesNeedAnAbsoluteBase) {
+TEST(SelectorUrlTest, RelativeAddressesNeedAnAbsoluteBase) {
     EXPECT_EQ(resolveUrl("", "a.html"), std::nullopt);
     EXPECT_EQ(resolveUrl("mailto:x@y", "a.html"), std::nullopt);
     EXPECT_EQ(resolveUrl("", "HTTP://A.test"), "http://a.test/");
 }
 
-TEST(SelectorUrl, BaseElementMovesTheBaseUnlessItIsBroken) {
+TEST(SelectorUrlTest, BaseElementMovesTheBaseUnlessItIsBroken) {
     EXPECT_EQ(pageBaseUrl("http://a.test/dir/page.html", std::string("/feeds/")),
               "http://a.test/feeds/");
     EXPECT_EQ(pageBaseUrl("http://a.test/dir/page.html", std::string("http://[bad")),

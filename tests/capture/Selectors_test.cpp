@@ -50,15 +50,15 @@ void PrintTo(const MatchCase& c, std::ostream* os) {
     *os << c.selector;
 }
 
-class SelectorMatch : public ::testing::TestWithParam<MatchCase> {};
+class SelectorsMatchTest : public ::testing::TestWithParam<MatchCase> {};
 
-TEST_P(SelectorMatch, FindsWhatABrowserFinds) {
+TEST_P(SelectorsMatchTest, FindsWhatABrowserFinds) {
     static const THtmlTree tree(page);
     EXPECT_EQ(found(tree, GetParam().selector), GetParam().matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SelectorMatch,
+    Table, SelectorsMatchTest,
     ::testing::Values(
         // Type, universal, id, class.
         MatchCase{"li", "li1 li2 li3 li4 li5"}, MatchCase{"DIV.news > H2", "h1"},
@@ -113,9 +113,9 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << c.selector;
 }
 
-class SelectorError : public ::testing::TestWithParam<ErrorCase> {};
+class SelectorsErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(SelectorError, SaysWhyAndWhere) {
+TEST_P(SelectorsErrorTest, SaysWhyAndWhere) {
     try {
         TSelector selector(GetParam().selector);
         FAIL() << "accepted";
@@ -128,7 +128,7 @@ TEST_P(SelectorError, SaysWhyAndWhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SelectorError,
+    Table, SelectorsErrorTest,
     ::testing::Values(
         ErrorCase{"", "The selector is empty", 0}, ErrorCase{"  ", "The selector is empty", 2},
         ErrorCase{"div >", "A selector was expected", 5},
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"svg|rect", "Namespace prefixes (\"|\") are not supported", 3},
         ErrorCase{":not(:not(:not(:not(:not(a)))))", "\":not()\" is nested more than 4 deep", 20}));
 
-TEST(SelectorLimits, OverlongAndOverchainedSelectorsAreRefused) {
+TEST(SelectorsLimitsTest, OverlongAndOverchainedSelectorsAreRefused) {
     std::string chain = "a";
     for (std::size_t i = 1; i < TSelector::maxCompounds; ++i)
         chain += " a";
@@ -158,13 +158,13 @@ TEST(SelectorLimits, OverlongAndOverchainedSelectorsAreRefused) {
     EXPECT_THROW(TSelector(std::string(TSelector::maxLength + 1, 'a')), TSelectorError);
 }
 
-TEST(SelectorMatching, QuirksPagesIgnoreTheCaseOfClassesAndIds) {
+TEST(SelectorsMatchingTest, QuirksPagesIgnoreTheCaseOfClassesAndIds) {
     const THtmlTree tree("<div id=Main class=Story>x</div>");
     ASSERT_TRUE(tree.quirks());
     EXPECT_EQ(found(tree, "#main.story"), "Main");
 }
 
-TEST(SelectorMatching, ScopeHoldsOnlyDescendantsButTheWholeSelectorCounts) {
+TEST(SelectorsMatchingTest, ScopeHoldsOnlyDescendantsButTheWholeSelectorCounts) {
     const THtmlTree tree(page);
     const THtmlNodeId d1 = TSelector("#d1").first(tree, tree.document());
     std::string ids;
@@ -174,7 +174,7 @@ TEST(SelectorMatching, ScopeHoldsOnlyDescendantsButTheWholeSelectorCounts) {
     EXPECT_EQ(TSelector("#d1").first(tree, d1), THtmlTree::npos);
 }
 
-TEST(HtmlTreeDepth, DeeperElementsBecomeSiblingsAsInBrowsers) {
+TEST(SelectorsHtmlTreeDepthTest, DeeperElementsBecomeSiblingsAsInBrowsers) {
     // 20,000 nested divs would cost gumbo and the matcher time that grows
     // with the square of the depth; past the limit they come side by side.
     std::string deep;
@@ -192,7 +192,7 @@ TEST(HtmlTreeDepth, DeeperElementsBecomeSiblingsAsInBrowsers) {
     EXPECT_EQ(depth, THtmlTree::maxDepth + 2); // the span at the limit, under body and html
 }
 
-TEST(HtmlTreeText, TextAndInnerHtmlAreWhatABrowserShows) {
+TEST(SelectorsHtmlTreeTextTest, TextAndInnerHtmlAreWhatABrowserShows) {
     const THtmlTree tree("<!DOCTYPE html><div id=x>  A &amp; <b title='a\"b'>B&nbsp;</b>\n"
                          "<script>if (a<b) x()</script><br> C&lt; <!-- gone --></div>");
     const THtmlNodeId div = TSelector("#x").first(tree, tree.document());

@@ -35,12 +35,12 @@ std::string item(const std::string& title) {
 const std::string blank = "<item><title/><link/><description/><author/>"
                           "<enclosure length=\"\" type=\"\" url=\"\"/><pubDate/></item>";
 
-TEST(TopicCleanup, TheBlankItemHasEmptyFieldsAndAnEmptyEnclosure) {
+TEST(TopicCleanupTest, TheBlankItemHasEmptyFieldsAndAnEmptyEnclosure) {
     const auto model = load(feed(""));
     EXPECT_EQ(markup(makeBlankItem(model->document())), blank);
 }
 
-TEST(TopicCleanup, EachPassLeavesTheItemsItShould) {
+TEST(TopicCleanupTest, EachPassLeavesTheItemsItShould) {
     using Pass = std::function<void(const TXmlDocumentPtr&)>;
     const Pass clear = clearTopicList;
     const Pass blankLast = [](const TXmlDocumentPtr& d) { blankItem(d); };
@@ -90,7 +90,7 @@ TEST(TopicCleanup, EachPassLeavesTheItemsItShould) {
     }
 }
 
-TEST(TopicCleanup, ItemsOutsideTheFirstChannelAreClearedToo) {
+TEST(TopicCleanupTest, ItemsOutsideTheFirstChannelAreClearedToo) {
     const auto model =
         load("<rss><channel><title>1</title>" + item("a") + "</channel><channel><title>2</title>" +
              item("b") + item("") + "</channel></rss>");
@@ -102,7 +102,7 @@ TEST(TopicCleanup, ItemsOutsideTheFirstChannelAreClearedToo) {
                   "</channel></rss>");
 }
 
-TEST(TopicCleanup, NestedItemsNeverLeaveTheFeedWithoutAnItem) {
+TEST(TopicCleanupTest, NestedItemsNeverLeaveTheFeedWithoutAnItem) {
     // Removing the blank outer item would take the only other item with it.
     const auto nested = load(feed("<item><title></title><x>" + item("inner") + "</x></item>"));
     EXPECT_EQ(removeBlankHeadlines(nested->document()), 0);
@@ -121,7 +121,7 @@ TEST(TopicCleanup, NestedItemsNeverLeaveTheFeedWithoutAnItem) {
               "<channel><title>C</title>" + blank + "</channel>");
 }
 
-TEST(TopicCleanup, AFeedWithoutChannelOrItemsIsRefused) {
+TEST(TopicCleanupTest, AFeedWithoutChannelOrItemsIsRefused) {
     const auto model = load("<rss><title>x</title></rss>");
     EXPECT_THROW(clearTopicList(model->document()), std::runtime_error);
     EXPECT_THROW(blankItem(model->document()), std::runtime_error);

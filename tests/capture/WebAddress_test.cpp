@@ -29,15 +29,15 @@ std::string resolved(const char* input, const char* baseText) {
     return address ? address->href() : std::string();
 }
 
-class WebAddressResolve : public ::testing::TestWithParam<Case> {};
+class WebAddressResolveTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(WebAddressResolve, AgainstAPageAddress) {
+TEST_P(WebAddressResolveTest, AgainstAPageAddress) {
     EXPECT_EQ(resolved(GetParam().input, "http://site.test/news/index.html?x=1#y"),
               GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WebAddressResolve,
+    Cases, WebAddressResolveTest,
     ::testing::Values(
         Case{"Absolute", "http://e.test/a.html", "http://e.test/a.html"},
         Case{"PathRelative", "storm.html", "http://site.test/news/storm.html"},
@@ -97,17 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UserinfoWithoutHost", "http://user@/a", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WebAddressBase, RelativeNeedsABase) {
+TEST(WebAddressBaseTest, RelativeNeedsABase) {
     EXPECT_FALSE(parseWebAddress(u"news/a.html"));
     EXPECT_FALSE(parseWebAddress(u"//e.test/"));
 }
 
-TEST(WebAddressBase, ABaseOfTheOtherWebScheme) {
+TEST(WebAddressBaseTest, ABaseOfTheOtherWebScheme) {
     EXPECT_EQ(resolved("http:a", "https://s.test/d/p"), "http://a/");
     EXPECT_EQ(resolved("//h.test/x", "https://s.test/d/p"), "https://h.test/x");
 }
 
-TEST(WebAddressPage, IsTheAddressWithoutItsFragment) {
+TEST(WebAddressPageTest, IsTheAddressWithoutItsFragment) {
     const auto address = parseWebAddress(u"http://e.test/a?b#c");
     ASSERT_TRUE(address);
     EXPECT_EQ(address->page(), "http://e.test/a?b");

@@ -11,7 +11,7 @@ namespace {
 const std::string oneItem = "<item><title>t</title><category>item cat</category>"
                             "<link>item link</link></item>";
 
-TEST(ChannelFields, LeavingAFieldWritesOnlyWhenItsValueChangedSinceEntry) {
+TEST(ChannelFieldsTest, LeavingAFieldWritesOnlyWhenItsValueChangedSinceEntry) {
     const struct {
         QString onEnter, value;
         bool writes;
@@ -28,7 +28,7 @@ TEST(ChannelFields, LeavingAFieldWritesOnlyWhenItsValueChangedSinceEntry) {
     EXPECT_EQ(valueOnEnter(""), "|||");
 }
 
-TEST(ChannelFields, TheLanguageIsStoredAsACode) {
+TEST(ChannelFieldsTest, TheLanguageIsStoredAsACode) {
     const struct {
         QString box, stored;
     } cases[] = {
@@ -51,7 +51,7 @@ TEST(ChannelFields, TheLanguageIsStoredAsACode) {
 
 using Write = std::function<void(const TXmlDocumentPtr&)>;
 
-TEST(ChannelFields, AWriteReplacesTheChannelsElementOrInsertsItBeforeTheFirstItem) {
+TEST(ChannelFieldsTest, AWriteReplacesTheChannelsElementOrInsertsItBeforeTheFirstItem) {
     const struct {
         const char* what;
         std::string feed;
@@ -135,7 +135,7 @@ TEST(ChannelFields, AWriteReplacesTheChannelsElementOrInsertsItBeforeTheFirstIte
     }
 }
 
-TEST(ChannelFields, TheCategoryKeepsItsDomainOnlyWhenItHasOne) {
+TEST(ChannelFieldsTest, TheCategoryKeepsItsDomainOnlyWhenItHasOne) {
     const auto with = loadFeed(feedWith("<category domain=\"\">a</category>", oneItem));
     EXPECT_TRUE(channelCategoryHasDomain(with->document()));
     const auto without = loadFeed(feedWith("<category other=\"x\">a</category>",
@@ -145,7 +145,7 @@ TEST(ChannelFields, TheCategoryKeepsItsDomainOnlyWhenItHasOne) {
     EXPECT_FALSE(channelCategoryHasDomain(none->document()));
 }
 
-TEST(ChannelFields, LogoFieldsWriteIntoTheImageAndMakeOneWhenMissing) {
+TEST(ChannelFieldsTest, LogoFieldsWriteIntoTheImageAndMakeOneWhenMissing) {
     const struct {
         const char* what;
         std::string feed;
@@ -178,7 +178,7 @@ TEST(ChannelFields, LogoFieldsWriteIntoTheImageAndMakeOneWhenMissing) {
     }
 }
 
-TEST(ChannelFields, ANewElementStaysInTheFirstChannelWhenItemsStandElsewhere) {
+TEST(ChannelFieldsTest, ANewElementStaysInTheFirstChannelWhenItemsStandElsewhere) {
     const auto model = loadFeed("<rss><channel><title>1</title></channel>"
                                 "<channel><title>2</title><item><title>b</title></item>"
                                 "</channel></rss>");
@@ -190,7 +190,7 @@ TEST(ChannelFields, ANewElementStaysInTheFirstChannelWhenItemsStandElsewhere) {
               "<channel><title>2</title><item><title>b</title></item></channel></rss>");
 }
 
-TEST(ChannelFields, AFeedWithoutChannelIsRefusedAndLeftAlone) {
+TEST(ChannelFieldsTest, AFeedWithoutChannelIsRefusedAndLeftAlone) {
     const auto model = loadFeed("<rss><item><title>a</title></item></rss>");
     const TXmlDocumentPtr& doc = model->document();
     const std::string before = markup(doc->documentElement());

@@ -16,7 +16,7 @@ std::string channelRest(const TXmlDocumentPtr& doc) {
     return inner.substr(start.size(), inner.size() - start.size() - 10);
 }
 
-TEST(ChannelSchedule, EachWriteReplacesItsTargetOrPlacesANewOne) {
+TEST(ChannelScheduleTest, EachWriteReplacesItsTargetOrPlacesANewOne) {
     using Write = std::function<bool(const TXmlDocumentPtr&)>;
     const struct {
         const char* what;

@@ -1,5 +1,5 @@
 // The channel's text fields written when the focus leaves them changed.
-#include "editing/EditingForm.h"
+#include "form/EditingForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>

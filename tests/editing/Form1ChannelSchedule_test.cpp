@@ -1,6 +1,6 @@
 // The channel's dates, time to live, skip lists and logo size, written on
 // every focus exit, and the dates stamped at every start-up.
-#include "editing/EditingForm.h"
+#include "form/EditingForm.h"
 
 #include <QDateEdit>
 #include <QListWidget>

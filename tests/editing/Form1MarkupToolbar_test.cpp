@@ -25,7 +25,7 @@ QString withCaret(const QPlainTextEdit* memo) {
 
 } // namespace
 
-class FormMarkupToolbarTest : public FormFixture {
+class Form1MarkupToolbarTest : public FormFixture {
 protected:
     void SetUp() override {
         FormFixture::SetUp();
@@ -81,10 +81,10 @@ struct ButtonCase {
     const char* expected; // caret as |
 };
 
-class FormMarkupButtonTest : public FormMarkupToolbarTest,
-                             public ::testing::WithParamInterface<ButtonCase> {};
+class Form1MarkupToolbarButtonTest : public Form1MarkupToolbarTest,
+                                     public ::testing::WithParamInterface<ButtonCase> {};
 
-TEST_P(FormMarkupButtonTest, AClickPutsTheMarkupIntoTheFocusedMemo) {
+TEST_P(Form1MarkupToolbarButtonTest, AClickPutsTheMarkupIntoTheFocusedMemo) {
     const ButtonCase& c = GetParam();
     QPlainTextEdit* memo = c.headlineMemo ? form->QMemo : form->AMemo;
     prepare(memo, QString::fromUtf8(c.text), c.start, c.end);
@@ -97,7 +97,7 @@ TEST_P(FormMarkupButtonTest, AClickPutsTheMarkupIntoTheFocusedMemo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryButton, FormMarkupButtonTest,
+    EveryButton, Form1MarkupToolbarButtonTest,
     ::testing::Values(ButtonCase{"Bold", false, "a word here", 2, 6, "a <b>word|</b> here"},
                       ButtonCase{"Bold", true, "Head line", 5, 9, "Head <b>line|</b>"},
                       ButtonCase{"Italic", false, "w", 0, 1, "<i>w|</i>"},
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"List", false, "x", 0, 1, "<li>x|</li>\n"},
                       ButtonCase{"BlankSpace", false, "a-b", 1, 2, "a&nbsp;|b"}));
 
-TEST_F(FormMarkupToolbarTest, OneUndoTakesBackExactlyTheInsertion) {
+TEST_F(Form1MarkupToolbarTest, OneUndoTakesBackExactlyTheInsertion) {
     prepare(form->AMemo, QString(), 0, 0);
     QTest::keyClicks(form->AMemo, QStringLiteral("typed word"));
     QTextCursor cursor = form->AMemo->textCursor();
@@ -131,7 +131,7 @@ TEST_F(FormMarkupToolbarTest, OneUndoTakesBackExactlyTheInsertion) {
     EXPECT_EQ(form->AMemo->toPlainText(), QStringLiteral("typed word"));
 }
 
-TEST_F(FormMarkupToolbarTest, WithNeitherMemoFocusedTheButtonsChangeNothing) {
+TEST_F(Form1MarkupToolbarTest, WithNeitherMemoFocusedTheButtonsChangeNothing) {
     prepare(form->AMemo, QStringLiteral("synopsis"), 0, 8);
     form->QMemo->setPlainText(QStringLiteral("headline"));
     form->TopicLink->setText(QStringLiteral("http://link/"));
@@ -146,7 +146,7 @@ TEST_F(FormMarkupToolbarTest, WithNeitherMemoFocusedTheButtonsChangeNothing) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), keptOnClipboard);
 }
 
-TEST_F(FormMarkupToolbarTest, NoButtonTakesTheFocus) {
+TEST_F(Form1MarkupToolbarTest, NoButtonTakesTheFocus) {
     const QList<QToolButton*> buttons = form->RightPanel->findChildren<QToolButton*>();
     EXPECT_EQ(buttons.size(), 10);
     for (QToolButton* b : buttons)
@@ -161,10 +161,10 @@ struct EnterCase {
     const char* expected;
 };
 
-class FormMarkupEnterTest : public FormMarkupToolbarTest,
-                            public ::testing::WithParamInterface<EnterCase> {};
+class Form1MarkupToolbarEnterTest : public Form1MarkupToolbarTest,
+                                    public ::testing::WithParamInterface<EnterCase> {};
 
-TEST_P(FormMarkupEnterTest, EnterPutsALineBreakTagBeforeTheLineBreak) {
+TEST_P(Form1MarkupToolbarEnterTest, EnterPutsALineBreakTagBeforeTheLineBreak) {
     const EnterCase& c = GetParam();
     QPlainTextEdit* memo = c.headlineMemo ? form->QMemo : form->AMemo;
     prepare(memo, QStringLiteral("ab"), 2, 2);
@@ -174,7 +174,7 @@ TEST_P(FormMarkupEnterTest, EnterPutsALineBreakTagBeforeTheLineBreak) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, FormMarkupEnterTest,
+    Keys, Form1MarkupToolbarEnterTest,
     ::testing::Values(
         EnterCase{"Enter", false, Qt::Key_Return, Qt::NoModifier, "ab<br />\n|"},
         EnterCase{"Shift+Enter", false, Qt::Key_Return, Qt::ShiftModifier, "ab<br />\n|"},
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnterCase{"Enter in the headline memo", true, Qt::Key_Return, Qt::NoModifier,
                   "ab<br />\n|"}));
 
-TEST_F(FormMarkupToolbarTest, EnterReplacesTheSelection) {
+TEST_F(Form1MarkupToolbarTest, EnterReplacesTheSelection) {
     prepare(form->AMemo, QStringLiteral("abc"), 1, 2);
     QTest::keyClick(form->AMemo, Qt::Key_Return);
     EXPECT_EQ(withCaret(form->AMemo), QStringLiteral("a<br />\n|c"));

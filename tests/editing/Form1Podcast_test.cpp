@@ -1,10 +1,10 @@
 // The podcast fields through the window: the Podcast tab of the Feed Info
 // page, the topic editor's Podcast group and Choose file, read back from the
 // file the window wrote and by a podcast app's parser.
-#include "editing/EditingForm.h"
 #include "feed/PodcastFields.h"
 #include "feed/PodcastGuid.h"
-#include "net/ScriptedServer.h"
+#include "form/EditingForm.h"
+#include "support/ScriptedServer.h"
 
 #include <QAction>
 #include <QComboBox>

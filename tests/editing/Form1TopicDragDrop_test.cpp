@@ -24,7 +24,7 @@ const QByteArray fourTopics = item("A") + item("B") + item("C") + item("D");
 
 } // namespace
 
-class FormTopicDragDropTest : public FormFixture {
+class Form1TopicDragDropTest : public FormFixture {
 protected:
     QString feedPath;
     QString backupPath;
@@ -84,10 +84,10 @@ struct DropCase {
     QStringList messages;
 };
 
-class FormTopicDropTest : public FormTopicDragDropTest,
-                          public ::testing::WithParamInterface<DropCase> {};
+class Form1TopicDragDropDropsTest : public Form1TopicDragDropTest,
+                                    public ::testing::WithParamInterface<DropCase> {};
 
-TEST_P(FormTopicDropTest, DroppingANodeMovesItsTopicThroughTheDocument) {
+TEST_P(Form1TopicDragDropDropsTest, DroppingANodeMovesItsTopicThroughTheDocument) {
     const DropCase& c = GetParam();
     startOn(fourTopics);
     const QByteArray before = readFile(feedPath);
@@ -121,7 +121,7 @@ TEST_P(FormTopicDropTest, DroppingANodeMovesItsTopicThroughTheDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Drops, FormTopicDropTest,
+    Drops, Form1TopicDragDropDropsTest,
     ::testing::Values(DropCase{"a topic moved down lands before the target, which is selected",
                                "A",
                                "C",
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                {TopicMessages::cannotDragIntoItself()}}));
 
-TEST_F(FormTopicDragDropTest, MovingTheMouseWithTheButtonHeldDoesNotSelectOtherTopics) {
+TEST_F(Form1TopicDragDropTest, MovingTheMouseWithTheButtonHeldDoesNotSelectOtherTopics) {
     startOn(fourTopics);
     const QPoint start = form->QListBox->visualItemRect(node("A")).center();
     mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
@@ -188,7 +188,7 @@ TEST_F(FormTopicDragDropTest, MovingTheMouseWithTheButtonHeldDoesNotSelectOtherT
     EXPECT_FALSE(QFile::exists(backupPath));
 }
 
-TEST_F(FormTopicDragDropTest, ReleasingBelowTheLastTopicPutsTheTopicLast) {
+TEST_F(Form1TopicDragDropTest, ReleasingBelowTheLastTopicPutsTheTopicLast) {
     startOn(fourTopics);
     form->SaveXMLFile(homePath(QStringLiteral("unchanged.xml")));
     const QByteArray unchanged = readFile(homePath(QStringLiteral("unchanged.xml")));
@@ -205,7 +205,7 @@ TEST_F(FormTopicDragDropTest, ReleasingBelowTheLastTopicPutsTheTopicLast) {
     EXPECT_GT(written.indexOf("<title>B</title>"), written.indexOf("<title>D</title>"));
 }
 
-TEST_F(FormTopicDragDropTest, OnlyTheTreeItselfIsASourceOfDrops) {
+TEST_F(Form1TopicDragDropTest, OnlyTheTreeItselfIsASourceOfDrops) {
     startOn(fourTopics);
     EXPECT_TRUE(form->QListBoxDragOver(form->QListBox));
     EXPECT_FALSE(form->QListBoxDragOver(form->CaptureSiteEdit));
@@ -215,7 +215,7 @@ TEST_F(FormTopicDragDropTest, OnlyTheTreeItselfIsASourceOfDrops) {
     EXPECT_EQ(form->QListBox->dragDropMode(), QAbstractItemView::NoDragDrop);
 }
 
-TEST_F(FormTopicDragDropTest, TheMovedItemKeepsEveryChildAndAttribute) {
+TEST_F(Form1TopicDragDropTest, TheMovedItemKeepsEveryChildAndAttribute) {
     const QByteArray rich = "<item id=\"r\"><title>R</title><link>http://r/</link>"
                             "<description><![CDATA[<b>x</b>]]></description>"
                             "<category domain=\"d\">one</category><category>two</category>"
@@ -246,7 +246,7 @@ TEST_F(FormTopicDragDropTest, TheMovedItemKeepsEveryChildAndAttribute) {
     EXPECT_EQ(textOf(selectNodesOf(first, u"description").item(0)), u"<b>x</b>");
 }
 
-TEST_F(FormTopicDragDropTest, UndoAfterAMoveRestoresTheOrder) {
+TEST_F(Form1TopicDragDropTest, UndoAfterAMoveRestoresTheOrder) {
     startOn(fourTopics);
     drag(QStringLiteral("A"), QStringLiteral("D"));
     ASSERT_EQ(headlines(), (QStringList{"B", "C", "A", "D"}));
@@ -254,7 +254,7 @@ TEST_F(FormTopicDragDropTest, UndoAfterAMoveRestoresTheOrder) {
     EXPECT_EQ(headlines(), (QStringList{"A", "B", "C", "D"}));
 }
 
-TEST_F(FormTopicDragDropTest, DoubleClickOnThePreviewEditsTheTopicInTheSynopsisMemo) {
+TEST_F(Form1TopicDragDropTest, DoubleClickOnThePreviewEditsTheTopicInTheSynopsisMemo) {
     startOn(item("A") +
             "<item><title>B</title><link/><description><![CDATA[one   two]]></description></item>");
     form->activateWindow();
@@ -269,7 +269,7 @@ TEST_F(FormTopicDragDropTest, DoubleClickOnThePreviewEditsTheTopicInTheSynopsisM
     EXPECT_TRUE(form->AMemo->hasFocus());
 }
 
-TEST_F(FormTopicDragDropTest, DoubleClickOnATopicEditsItInTheHeadlineMemo) {
+TEST_F(Form1TopicDragDropTest, DoubleClickOnATopicEditsItInTheHeadlineMemo) {
     startOn(fourTopics);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

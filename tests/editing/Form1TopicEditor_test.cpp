@@ -1,8 +1,8 @@
 // The topic editor: the two states, Add, Edit, Save, Cancel, Next Topic and
 // Remove, each checked in the feed and backup files the window wrote.
-#include "editing/EditingForm.h"
-#include "net/ScriptedServer.h"
-#include "net/TestCertificates.h"
+#include "form/EditingForm.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCertificates.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -446,9 +446,9 @@ TEST_F(Form1TopicEditorTest, TheEnclosureProbeReadsTheHeaderAndNotTheFile) {
 // server's certificate and reads the same header fields.
 TEST_F(Form1TopicEditorTest, TheEnclosureProbeWorksOverHttps) {
     using S = ScriptedServer;
-    ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();
-    const TrustTestAuthority trust;
-    const QSslConfiguration config = certificates().server(QStringLiteral("localhost"));
+    ASSERT_TRUE(testsupport::testAuthority().ok()) << testsupport::testAuthority().error();
+    const testsupport::TrustTestAuthority trust;
+    const QSslConfiguration config = serverTls(QStringLiteral("localhost"));
     ScriptedServer server(&config);
     server.addScript({S::send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n"
                               "Content-Length: 7340032\r\n\r\n"),
@@ -607,10 +607,10 @@ std::vector<std::string> itemMarkups(const QString& path) {
 
 } // namespace
 
-class FormTopicRoundTrip : public EditingFormFixture,
-                           public ::testing::WithParamInterface<RoundTripCase> {};
+class Form1TopicEditorRoundTripTest : public EditingFormFixture,
+                                      public ::testing::WithParamInterface<RoundTripCase> {};
 
-TEST_P(FormTopicRoundTrip, EditAndSaveUnchangedKeepsEveryField) {
+TEST_P(Form1TopicEditorRoundTripTest, EditAndSaveUnchangedKeepsEveryField) {
     const RoundTripCase& c = GetParam();
     startOn("news.xml", c.feed);
     showPage(form->TopicsPage);
@@ -634,7 +634,7 @@ TEST_P(FormTopicRoundTrip, EditAndSaveUnchangedKeepsEveryField) {
     EXPECT_EQ(form->channelNode()->child(0)->text(0), c.headline);
 }
 
-INSTANTIATE_TEST_SUITE_P(Feeds, FormTopicRoundTrip, ::testing::ValuesIn(roundTripCases),
+INSTANTIATE_TEST_SUITE_P(Feeds, Form1TopicEditorRoundTripTest, ::testing::ValuesIn(roundTripCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form1TopicEditorTest, EditingOneFieldChangesOnlyItsElement) {

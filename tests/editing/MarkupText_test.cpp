@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"a selection past the end is clamped", TMarkup::Bold, "ab", 1, 99,
                    "a<b>b|</b>"}));
 
-TEST(MarkupInsertionTest, MovesTheCaretBackOverTheClosingTagOnly) {
+TEST(MarkupTextInsertionTest, MovesTheCaretBackOverTheClosingTagOnly) {
     EXPECT_EQ(markupInsertion(TMarkup::OrderedList, QStringLiteral("x")).caretBack, 11);
     EXPECT_EQ(markupInsertion(TMarkup::ListItem, QStringLiteral("x")).caretBack, 6);
     EXPECT_EQ(markupInsertion(TMarkup::Quote, QStringLiteral("x")).caretBack, 13);

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(SynopsisText, SearchAndReplaceStartsAgainFromTheLeftAfterEveryReplacement) {
+TEST(SynopsisTextTest, SearchAndReplaceStartsAgainFromTheLeftAfterEveryReplacement) {
     const struct {
         QString text, find, replace, result;
     } cases[] = {
@@ -27,7 +27,7 @@ TEST(SynopsisText, SearchAndReplaceStartsAgainFromTheLeftAfterEveryReplacement) 
             << c.text.toStdString() << " / " << c.find.toStdString();
 }
 
-TEST(SynopsisText, StoredFormWritesEachLineBreakAsThreeSpaces) {
+TEST(SynopsisTextTest, StoredFormWritesEachLineBreakAsThreeSpaces) {
     const struct {
         QString memo, stored;
     } cases[] = {
@@ -44,7 +44,7 @@ TEST(SynopsisText, StoredFormWritesEachLineBreakAsThreeSpaces) {
         EXPECT_EQ(storedSynopsis(c.memo), c.stored) << c.memo.toStdString();
 }
 
-TEST(SynopsisText, EditableFormShowsThreeSpacesAsLineBreaks) {
+TEST(SynopsisTextTest, EditableFormShowsThreeSpacesAsLineBreaks) {
     EXPECT_EQ(editableSynopsis("a   b"), "a\nb");
     EXPECT_EQ(editableSynopsis("a  b"), "a  b");
     EXPECT_EQ(editableSynopsis("a      b"), "a\n\nb");

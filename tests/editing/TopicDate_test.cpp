@@ -9,7 +9,7 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
-TEST(TopicDate, FeedDatesAreReadAsTheMomentTheyName) {
+TEST(TopicDateTest, FeedDatesAreReadAsTheMomentTheyName) {
     const struct {
         const char* text;
         std::optional<QDateTime> moment;
@@ -37,7 +37,7 @@ TEST(TopicDate, FeedDatesAreReadAsTheMomentTheyName) {
         EXPECT_EQ(parseFeedDate(c.text), c.moment) << c.text;
 }
 
-TEST(TopicDate, EditShowsTheItemsDateOnTheLocalClockOrTheStartTime) {
+TEST(TopicDateTest, EditShowsTheItemsDateOnTheLocalClockOrTheStartTime) {
     const QDateTime start = utc(2026, 3, 14, 9, 26, 53);
     EXPECT_EQ(pickerTimeForEdit("Tue, 05 Apr 2005 14:30:00 -0800", start, 3600),
               utc(2005, 4, 5, 23, 30, 0));
@@ -47,7 +47,7 @@ TEST(TopicDate, EditShowsTheItemsDateOnTheLocalClockOrTheStartTime) {
     EXPECT_EQ(pickerTimeForEdit("", start, 3600), start);
 }
 
-TEST(TopicDate, SaveKeepsTheOldDateTextWhileThePickersHoldWhatEditSet) {
+TEST(TopicDateTest, SaveKeepsTheOldDateTextWhileThePickersHoldWhatEditSet) {
     setClocks([] { return utc(2026, 3, 14, 9, 0, 0); }, [] { return utc(2026, 3, 14, 10, 0, 0); });
     const TKeptPubDate kept{"Tue, 5 Apr 2005 14:30 PST", QDate(2005, 4, 5), QTime(23, 30, 0)};
     const struct {

@@ -14,7 +14,7 @@ TTopicFields headlineOnly(const QString& headline) {
     return fields;
 }
 
-TEST(TopicItem, EveryFieldIsWrittenInTheItemWritersOrder) {
+TEST(TopicItemTest, EveryFieldIsWrittenInTheItemWritersOrder) {
     const auto model = loadFeed(feedWith("", "<item><title>old</title></item>"));
     TTopicFields fields = headlineOnly("A & B");
     fields.link = "http://example.invalid/a?x=1&y=2";
@@ -42,7 +42,7 @@ TEST(TopicItem, EveryFieldIsWrittenInTheItemWritersOrder) {
         "<pubDate>Sat, 14 Mar 2026 09:26:53 +0000</pubDate></item>");
 }
 
-TEST(TopicItem, OptionalFieldsAreWrittenOnlyWhenNotEmpty) {
+TEST(TopicItemTest, OptionalFieldsAreWrittenOnlyWhenNotEmpty) {
     const auto model = loadFeed(feedWith("", ""));
     const TXmlDocumentPtr& doc = model->document();
     const struct {
@@ -123,7 +123,7 @@ const std::string podcastItem =
     "<content:encoded><![CDATA[<b>x</b>]]></content:encoded>"
     "<pubDate>Tue, 5 Apr 2005 14:30 PST</pubDate></item>";
 
-TEST(TopicItem, AnEditThatChangesNothingLeavesTheItemAsItWas) {
+TEST(TopicItemTest, AnEditThatChangesNothingLeavesTheItemAsItWas) {
     const char* items[] = {
         podcastItem.c_str(),
         "<item><link>l</link><title>&lt;b&gt; &amp; co</title>"
@@ -142,7 +142,7 @@ TEST(TopicItem, AnEditThatChangesNothingLeavesTheItemAsItWas) {
     }
 }
 
-TEST(TopicItem, AnEditChangesOnlyTheElementsOfTheFieldsThatChanged) {
+TEST(TopicItemTest, AnEditChangesOnlyTheElementsOfTheFieldsThatChanged) {
     const struct {
         const char* what;
         std::string item;
@@ -234,7 +234,7 @@ TEST(TopicItem, AnEditChangesOnlyTheElementsOfTheFieldsThatChanged) {
     }
 }
 
-TEST(TopicItem, WhatTheEditorDoesNotShowStaysWhereItWas) {
+TEST(TopicItemTest, WhatTheEditorDoesNotShowStaysWhereItWas) {
     const auto model = loadFeed(feedWith("", podcastItem));
     const TXmlDocumentPtr& doc = model->document();
     std::string expected = markup(itemsOf(doc).item(0));
@@ -248,7 +248,7 @@ TEST(TopicItem, WhatTheEditorDoesNotShowStaysWhereItWas) {
 
 // One a DTD default gave is no part of the item as written: an edit does not
 // make it one.
-TEST(TopicItem, AnEditWritesNoAttributeADtdDefaultGave) {
+TEST(TopicItemTest, AnEditWritesNoAttributeADtdDefaultGave) {
     const auto model = loadFeed("<!DOCTYPE rss [<!ATTLIST item kind CDATA 'dtd' id CDATA '0'>]>" +
                                 feedWith("", "<item id=\"7\"><title>Old</title></item>"));
     const TXmlDocumentPtr& doc = model->document();
@@ -260,7 +260,7 @@ TEST(TopicItem, AnEditWritesNoAttributeADtdDefaultGave) {
     EXPECT_EQ(markup(itemsOf(doc).item(0)), "<item id=\"7\"><title>New</title></item>");
 }
 
-TEST(TopicItem, EditReadsEveryFieldIncludingTheEnclosuresLengthAndType) {
+TEST(TopicItemTest, EditReadsEveryFieldIncludingTheEnclosuresLengthAndType) {
     const struct {
         const char* item;
         TTopicOnEdit expected;
@@ -313,7 +313,7 @@ std::string headlines(const TXmlDocumentPtr& doc) {
     return out;
 }
 
-TEST(TopicItem, ANewTopicGoesRightAfterTheSelectedOneOrAtTheEnd) {
+TEST(TopicItemTest, ANewTopicGoesRightAfterTheSelectedOneOrAtTheEnd) {
     const std::string three = "<item><title>a</title></item><item><title>b</title></item>"
                               "<item><title>c</title></item>";
     const struct {
@@ -337,7 +337,7 @@ TEST(TopicItem, ANewTopicGoesRightAfterTheSelectedOneOrAtTheEnd) {
     }
 }
 
-TEST(TopicItem, ATopicAddedInASecondChannelStaysBesideItsNeighbour) {
+TEST(TopicItemTest, ATopicAddedInASecondChannelStaysBesideItsNeighbour) {
     const auto model =
         loadFeed("<rss><channel><title>1</title><item><title>a</title></item></channel>"
                  "<channel><title>2</title><item><title>b</title></item></channel></rss>");
@@ -347,7 +347,7 @@ TEST(TopicItem, ATopicAddedInASecondChannelStaysBesideItsNeighbour) {
     EXPECT_EQ(textOf(firstChildOf(parentOf(itemsOf(doc).item(2)))), u"2");
 }
 
-TEST(TopicItem, AFeedWithoutChannelTakesNoTopic) {
+TEST(TopicItemTest, AFeedWithoutChannelTakesNoTopic) {
     const auto model = loadFeed("<rss><item><title>a</title></item></rss>");
     const TXmlDocumentPtr& doc = model->document();
     EXPECT_THROW(insertTopic(doc, buildTopicItem(doc, headlineOnly("N")), 0), std::runtime_error);

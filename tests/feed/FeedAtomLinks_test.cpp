@@ -2,7 +2,7 @@
 // warning about the address.
 
 #include "feed/FeedAtomLinks.h"
-#include "feed/SmallPublishedFeed.h"
+#include "support/SmallPublishedFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(FeedAtomLinks, TheSelfLinkGoesBeforeTheFirstItemWithTheNamespaceDeclaredOnceOnRss) {
+TEST(FeedAtomLinksTest, TheSelfLinkGoesBeforeTheFirstItemWithTheNamespaceDeclaredOnceOnRss) {
     LoadedFeed feed;
     EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
     EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"hub", u"https://hub.example.net/"));
@@ -36,7 +36,7 @@ TEST(FeedAtomLinks, TheSelfLinkGoesBeforeTheFirstItemWithTheNamespaceDeclaredOnc
     EXPECT_EQ(channelAtomLink(feed.doc(), u"hub"), u"https://hub.example.net/");
 }
 
-TEST(FeedAtomLinks, AChangedAddressUpdatesTheOneLinkAndAnEmptyOneRemovesIt) {
+TEST(FeedAtomLinksTest, AChangedAddressUpdatesTheOneLinkAndAnEmptyOneRemovesIt) {
     // A feed that binds its own prefix and carries a doubled self link.
     LoadedFeed feed(
         replaced(replaced(Feed, "<rss version=\"2.0\">",
@@ -63,7 +63,7 @@ TEST(FeedAtomLinks, AChangedAddressUpdatesTheOneLinkAndAnEmptyOneRemovesIt) {
     EXPECT_FALSE(setChannelAtomLink(feed.doc(), u"self", u""));
 }
 
-TEST(FeedAtomLinks, AFeedBindingAtomToAnotherNamespaceGetsAFreshPrefix) {
+TEST(FeedAtomLinksTest, AFeedBindingAtomToAnotherNamespaceGetsAFreshPrefix) {
     LoadedFeed feed(
         replaced(Feed, "<rss version=\"2.0\">", "<rss version=\"2.0\" xmlns:atom=\"urn:other\">"));
     EXPECT_TRUE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
@@ -72,13 +72,13 @@ TEST(FeedAtomLinks, AFeedBindingAtomToAnotherNamespaceGetsAFreshPrefix) {
     EXPECT_NE(text.find("<atom2:link href="), std::string::npos) << text;
 }
 
-TEST(FeedAtomLinks, ADocumentWithoutChannelIsLeftAlone) {
+TEST(FeedAtomLinksTest, ADocumentWithoutChannelIsLeftAlone) {
     LoadedFeed feed("<rss version=\"2.0\"/>");
     EXPECT_FALSE(setChannelAtomLink(feed.doc(), u"self", u"https://example.org/news.xml"));
     EXPECT_EQ(channelAtomLink(feed.doc(), u"self"), u"");
 }
 
-TEST(FeedAtomLinks, AnAddressNamesTheFileWhenItsPathEndsWithIt) {
+TEST(FeedAtomLinksTest, AnAddressNamesTheFileWhenItsPathEndsWithIt) {
     EXPECT_TRUE(feedAddressNamesFile("https://example.org/news.xml", "news.xml"));
     EXPECT_TRUE(feedAddressNamesFile("https://example.org/feeds/news.xml", "news.xml"));
     EXPECT_FALSE(feedAddressNamesFile("https://example.org/feeds/", "news.xml"));
@@ -86,7 +86,7 @@ TEST(FeedAtomLinks, AnAddressNamesTheFileWhenItsPathEndsWithIt) {
     EXPECT_FALSE(feedAddressNamesFile("https://example.org/news.xml", ""));
 }
 
-TEST(FeedAtomLinks, TheCheckWarnsOfAMissingAddressOrOneNamingAnotherFile) {
+TEST(FeedAtomLinksTest, TheCheckWarnsOfAMissingAddressOrOneNamingAnotherFile) {
     LoadedFeed feed;
     std::optional<FeedFinding> finding = selfLinkFinding(feed.doc(), "news.xml");
     ASSERT_TRUE(finding);

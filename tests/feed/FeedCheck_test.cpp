@@ -44,7 +44,7 @@ std::string item(const std::string& children) {
     return "<item>" + children + "</item>";
 }
 
-TEST(FeedCheck, AFeedThatUsesEveryElementWellHasNoFindings) {
+TEST(FeedCheckTest, AFeedThatUsesEveryElementWellHasNoFindings) {
     const std::string xml =
         "<?xml version=\"1.0\"?>"
         "<rss version=\"2.0\" xmlns:atom=\"http://www.w3.org/2005/Atom\""
@@ -110,9 +110,9 @@ void PrintTo(const RuleCase& c, std::ostream* os) {
     *os << c.rule;
 }
 
-class FeedCheckRule : public ::testing::TestWithParam<RuleCase> {};
+class FeedCheckRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
-TEST_P(FeedCheckRule, GivesExactlyItsFindings) {
+TEST_P(FeedCheckRuleTest, GivesExactlyItsFindings) {
     EXPECT_EQ(findingsOf(GetParam().xml), GetParam().findings) << GetParam().rule;
 }
 
@@ -403,7 +403,7 @@ const RuleCase ruleCases[] = {
      {"warning: item 1: the item is empty: fill it in or remove it"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, FeedCheckRule, ::testing::ValuesIn(ruleCases));
+INSTANTIATE_TEST_SUITE_P(Rules, FeedCheckRuleTest, ::testing::ValuesIn(ruleCases));
 
 struct DateCase {
     const char* text;
@@ -411,7 +411,7 @@ struct DateCase {
 };
 
 // Every form a feed date may take, and the near misses.
-TEST(FeedCheck, ReadsDatesAsRfc822) {
+TEST(FeedCheckTest, ReadsDatesAsRfc822) {
     const DateCase cases[] = {
         {"Mon, 07 Dec 2026 10:00:00 +0000", ""},
         {"Mon, 7 Dec 2026 10:00:00 GMT", ""},
@@ -467,7 +467,7 @@ TEST(FeedCheck, ReadsDatesAsRfc822) {
                   "two-digit year: write the year with four digits"});
 }
 
-TEST(FeedCheck, ReadsLanguageCodes) {
+TEST(FeedCheckTest, ReadsLanguageCodes) {
     for (const char* good : {"en", "en-us", "fr-FR", "EN-GB", "de-CH-1996", "haw", "x-klingon",
                              "i-navajo", "zh-Hant-TW", "iw"})
         EXPECT_EQ(findingsOf(feed("<language>" + std::string(good) + "</language>")),
@@ -479,7 +479,7 @@ TEST(FeedCheck, ReadsLanguageCodes) {
             << bad;
 }
 
-TEST(FeedCheck, TheNewFeedTemplateHasWarningsOnly) {
+TEST(FeedCheckTest, TheNewFeedTemplateHasWarningsOnly) {
     EXPECT_EQ(findingsOf(NewFeedTemplate),
               (std::vector<std::string>{
                   "warning: channel link: link \"http://\" names no site: write the full address, "
@@ -488,7 +488,7 @@ TEST(FeedCheck, TheNewFeedTemplateHasWarningsOnly) {
 }
 
 // An item as the topic editor writes it, with the program's own date text.
-TEST(FeedCheck, AnItemAsTheProgramWritesItHasNoErrors) {
+TEST(FeedCheckTest, AnItemAsTheProgramWritesItHasNoErrors) {
     const std::string date = feedDateText(QDate(2026, 12, 7), QTime(9, 5, 0)).toStdString();
     const std::string xml =
         feed("<language>en-us</language><pubDate>" + date + "</pubDate><lastBuildDate>" + date +
@@ -521,7 +521,7 @@ TEST(FeedCheck, AnItemAsTheProgramWritesItHasNoErrors) {
                    "itunes:duration: add the episode's length, like \"01:02:03\""}));
 }
 
-TEST(FeedCheck, PlacesNameTheItemByNumberAndShortHeadline) {
+TEST(FeedCheckTest, PlacesNameTheItemByNumberAndShortHeadline) {
     FeedFinding f;
     f.scope = FeedScope::Item;
     f.item = 11;
@@ -542,7 +542,7 @@ TEST(FeedCheck, PlacesNameTheItemByNumberAndShortHeadline) {
 
 // Namespaced elements repeat freely; the same names in the feed's own
 // namespace are RSS elements.
-TEST(FeedCheck, TheFeedsOwnDefaultNamespaceIsRss) {
+TEST(FeedCheckTest, TheFeedsOwnDefaultNamespaceIsRss) {
     const std::string xml = "<rss version=\"2.0\" xmlns=\"http://backend.userland.com/rss2\">"
                             "<channel><title>t</title><link>http://example.com/</link>"
                             "<description>d</description><ttl>x</ttl></channel></rss>";

@@ -10,7 +10,7 @@
 namespace {
 
 // Sets the local clock `offsetSeconds` ahead of a fixed UTC reading.
-class FeedDateZone : public ::testing::Test {
+class FeedDateZoneTest : public ::testing::Test {
 protected:
     void TearDown() override { setClocks({}, {}); }
 
@@ -30,15 +30,16 @@ void PrintTo(const ZoneCase& c, std::ostream* os) {
     *os << c.offsetMinutes << " minutes";
 }
 
-class ZoneSuffix : public FeedDateZone, public ::testing::WithParamInterface<ZoneCase> {};
+class FeedDateZoneSuffixTest : public FeedDateZoneTest,
+                               public ::testing::WithParamInterface<ZoneCase> {};
 
-TEST_P(ZoneSuffix, RoundsOffsetToWholeHours) {
+TEST_P(FeedDateZoneSuffixTest, RoundsOffsetToWholeHours) {
     setOffset(GetParam().offsetMinutes * 60);
     EXPECT_EQ(zoneSuffix().toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Offsets, ZoneSuffix,
+    Offsets, FeedDateZoneSuffixTest,
     ::testing::Values(ZoneCase{0, "+0000"}, ZoneCase{-8 * 60, "-0800"}, ZoneCase{10 * 60, "+1000"},
                       ZoneCase{60, "+0100"}, ZoneCase{5 * 60 + 30, "+0600"},
                       ZoneCase{4 * 60 + 30, "+0400"}, ZoneCase{-(3 * 60 + 30), "-0400"},
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoneCase{12 * 60 + 45, "+1300"}, ZoneCase{14 * 60, "+1400"},
                       ZoneCase{-12 * 60, "-1200"}, ZoneCase{20, "+0000"}, ZoneCase{-20, "-0000"}));
 
-TEST_F(FeedDateZone, OffsetAcrossMidnightAndYearEnd) {
+TEST_F(FeedDateZoneTest, OffsetAcrossMidnightAndYearEnd) {
     setOffset(-(5 * 3600), QDateTime(QDate(2027, 1, 1), QTime(2, 0), Qt::UTC));
     EXPECT_EQ(zoneSuffix().toStdString(), "-0500");
     setOffset(9 * 3600, QDateTime(QDate(2026, 12, 31), QTime(20, 0), Qt::UTC));
@@ -55,7 +56,7 @@ TEST_F(FeedDateZone, OffsetAcrossMidnightAndYearEnd) {
 
 // The two clocks are read one after the other; a second that ticks between
 // the readings must not move a half-hour zone to the other hour.
-TEST_F(FeedDateZone, ReadingsStraddlingASecondKeepTheZone) {
+TEST_F(FeedDateZoneTest, ReadingsStraddlingASecondKeepTheZone) {
     setOffset(4 * 3600 + 30 * 60 + 1);
     EXPECT_EQ(zoneSuffix().toStdString(), "+0400");
     setOffset(-(3 * 3600 + 30 * 60) + 1);
@@ -64,7 +65,7 @@ TEST_F(FeedDateZone, ReadingsStraddlingASecondKeepTheZone) {
     EXPECT_EQ(zoneSuffix().toStdString(), "+0000");
 }
 
-TEST_F(FeedDateZone, MachineClocksGiveAWellFormedSuffix) {
+TEST_F(FeedDateZoneTest, MachineClocksGiveAWellFormedSuffix) {
     setClocks({}, {});
     const QString suffix = zoneSuffix();
     ASSERT_EQ(suffix.size(), 5);
@@ -82,15 +83,15 @@ void PrintTo(const DateCase& c, std::ostream* os) {
     *os << c.expected;
 }
 
-class FeedDateText : public FeedDateZone, public ::testing::WithParamInterface<DateCase> {};
+class FeedDateTextTest : public FeedDateZoneTest, public ::testing::WithParamInterface<DateCase> {};
 
-TEST_P(FeedDateText, EnglishNamesWithZoneSuffix) {
+TEST_P(FeedDateTextTest, EnglishNamesWithZoneSuffix) {
     setOffset(-8 * 3600);
     EXPECT_EQ(feedDateText(GetParam().date, GetParam().time).toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Dates, FeedDateText,
+    Dates, FeedDateTextTest,
     ::testing::Values(
         DateCase{QDate(2005, 4, 5), QTime(14, 30), "Tue, 05 Apr 2005 14:30:00 -0800"},
         DateCase{QDate(2024, 1, 1), QTime(0, 0), "Mon, 01 Jan 2024 00:00:00 -0800"},
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{QDate(2026, 12, 10), QTime(12, 0), "Thu, 10 Dec 2026 12:00:00 -0800"},
         DateCase{QDate(999, 12, 31), QTime(12, 0), "Tue, 31 Dec 0999 12:00:00 -0800"}));
 
-TEST_F(FeedDateZone, NamesStayEnglishWhateverTheLocale) {
+TEST_F(FeedDateZoneTest, NamesStayEnglishWhateverTheLocale) {
     setOffset(3600);
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -115,13 +116,13 @@ TEST_F(FeedDateZone, NamesStayEnglishWhateverTheLocale) {
     EXPECT_EQ(text.toStdString(), "Sat, 05 Mar 2005 14:30:00 +0100");
 }
 
-TEST_F(FeedDateZone, SummerDateCarriesTheOffsetInForceNow) {
+TEST_F(FeedDateZoneTest, SummerDateCarriesTheOffsetInForceNow) {
     setOffset(3600, QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
     EXPECT_EQ(feedDateText(QDate(2026, 7, 1), QTime(12, 0)).toStdString(),
               "Wed, 01 Jul 2026 12:00:00 +0100");
 }
 
-TEST_F(FeedDateZone, InvalidValuesStillGiveAText) {
+TEST_F(FeedDateZoneTest, InvalidValuesStillGiveAText) {
     setOffset(0);
     EXPECT_EQ(feedDateText(QDate(), QTime()).toStdString(), "Mon, 01 Jan 0001 00:00:00 +0000");
 }

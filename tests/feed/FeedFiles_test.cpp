@@ -192,7 +192,7 @@ TEST_F(FeedFilesTest, AFileWrittenByAnotherProgramIsNoLongerInItsLoadedState) {
     EXPECT_FALSE(sameFileState(rewritten, fileStampOf(feed)));
 }
 
-TEST(FeedTags, AllSixCaseSensitiveTagsAreNeeded) {
+TEST(FeedFilesTagsTest, AllSixCaseSensitiveTagsAreNeeded) {
     const QByteArray full =
         "<rss version=\"2.0\"><channel><item><description>x</description></item></channel></rss>";
     EXPECT_TRUE(hasFeedTags(full));

@@ -19,7 +19,7 @@ std::u16string nameOf(const TXmlNodePtr& node) {
     return node ? node->nodeName() : u"<null>";
 }
 
-TEST(FeedLookups, TemplateFeed) {
+TEST(FeedLookupsTest, TemplateFeed) {
     const auto model = load(NewFeedTemplate);
     const TXmlDocumentPtr& doc = model->document();
     const TXmlNodePtr channel = channelOf(doc);
@@ -53,7 +53,7 @@ TEST(FeedLookups, TemplateFeed) {
     EXPECT_EQ(at.before, item);
 }
 
-TEST(FeedLookups, ChannelIsReadByName) {
+TEST(FeedLookupsTest, ChannelIsReadByName) {
     const auto model = load("<rss><channel><description>About</description><title>T</title>"
                             "<textInput><link>x</link></textInput>"
                             "<item><title>one</title><image><url>u</url></image></item></channel>"
@@ -71,7 +71,7 @@ TEST(FeedLookups, ChannelIsReadByName) {
     EXPECT_EQ(headlineOf(items.item(2)), u"three");
 }
 
-TEST(FeedLookups, ItemFieldsAreFoundByNameWhereverTheyStand) {
+TEST(FeedLookupsTest, ItemFieldsAreFoundByNameWhereverTheyStand) {
     const struct {
         const char* item;
         std::u16string headline;
@@ -116,7 +116,7 @@ TEST(FeedLookups, ItemFieldsAreFoundByNameWhereverTheyStand) {
     }
 }
 
-TEST(FeedLookups, MissingPartsGiveNothing) {
+TEST(FeedLookupsTest, MissingPartsGiveNothing) {
     const auto noChannel = load("<rss version=\"2.0\"/>");
     const TXmlDocumentPtr empty = TXmlDocument::create();
     for (const TXmlDocumentPtr& doc : {noChannel->document(), empty, TXmlDocumentPtr()}) {
@@ -141,7 +141,7 @@ TEST(FeedLookups, MissingPartsGiveNothing) {
     EXPECT_EQ(channelDisplayName(load("<rss><channel/></rss>")->document()), u"");
 }
 
-TEST(FeedLookups, NewChannelElementGoesBeforeTheFirstItem) {
+TEST(FeedLookupsTest, NewChannelElementGoesBeforeTheFirstItem) {
     const auto model = load(NewFeedTemplate);
     const TXmlDocumentPtr& doc = model->document();
     const TChannelInsertionPoint at = channelInsertionPoint(doc);
@@ -151,7 +151,7 @@ TEST(FeedLookups, NewChannelElementGoesBeforeTheFirstItem) {
     EXPECT_EQ(channelField(channelOf(doc), u"language"), childAt(channelOf(doc), 4));
 }
 
-TEST(FeedLookups, DecimalOrZero) {
+TEST(FeedLookupsTest, DecimalOrZero) {
     const struct {
         std::u16string text;
         int expected;

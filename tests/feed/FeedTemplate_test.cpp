@@ -8,13 +8,13 @@
 
 namespace {
 
-TEST(FeedTemplate, IsTheFixedText) {
+TEST(FeedTemplateTest, IsTheFixedText) {
     EXPECT_EQ(NewFeedTemplate.size(), 329u);
     EXPECT_TRUE(NewFeedTemplate.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss"));
     EXPECT_TRUE(NewFeedTemplate.ends_with("  </channel>\n</rss>\n"));
 }
 
-TEST(FeedTemplate, LoadsIntoAChannelWithOneBlankItem) {
+TEST(FeedTemplateTest, LoadsIntoAChannelWithOneBlankItem) {
     TXmlObjModel model;
     ASSERT_TRUE(model.loadFromMemory(NewFeedTemplate.data(), NewFeedTemplate.size()));
     auto doc = model.document();
@@ -42,7 +42,7 @@ TEST(FeedTemplate, LoadsIntoAChannelWithOneBlankItem) {
 
 // A new feed is UTF-8, each line ending in LF: whatever it is given later
 // is written as its characters.
-TEST(FeedTemplate, IsWrittenAsTheEighteenLineFile) {
+TEST(FeedTemplateTest, IsWrittenAsTheEighteenLineFile) {
     TXmlObjModel model;
     model.loadFromMemory(NewFeedTemplate.data(), NewFeedTemplate.size());
     const char* lines[] = {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",

@@ -18,7 +18,7 @@ std::string printable(std::u16string_view v) {
     return out;
 }
 
-TEST(FeedValues, WholeNumbersAreDigitsOnlyAndNeverWrapAround) {
+TEST(FeedValuesTest, WholeNumbersAreDigitsOnlyAndNeverWrapAround) {
     const struct {
         std::u16string_view text;
         std::optional<unsigned long long> value;
@@ -44,7 +44,7 @@ TEST(FeedValues, WholeNumbersAreDigitsOnlyAndNeverWrapAround) {
     EXPECT_GT(*huge, 1'000'000'000'000ULL);
 }
 
-TEST(FeedValues, DecimalNumbersAndDurations) {
+TEST(FeedValuesTest, DecimalNumbersAndDurations) {
     const struct {
         std::u16string_view text;
         bool decimal;
@@ -67,7 +67,7 @@ TEST(FeedValues, DecimalNumbersAndDurations) {
     }
 }
 
-TEST(FeedValues, UrlsAreAbsoluteWithAHostWhereTheSchemeHasOne) {
+TEST(FeedValuesTest, UrlsAreAbsoluteWithAHostWhereTheSchemeHasOne) {
     const struct {
         std::u16string_view text;
         UrlForm form;
@@ -99,7 +99,7 @@ TEST(FeedValues, UrlsAreAbsoluteWithAHostWhereTheSchemeHasOne) {
         EXPECT_EQ(urlForm(c.text), c.form) << printable(c.text);
 }
 
-TEST(FeedValues, RelativeAddressesAreFoundInLinksAndPicturesOnly) {
+TEST(FeedValuesTest, RelativeAddressesAreFoundInLinksAndPicturesOnly) {
     const struct {
         std::u16string_view html;
         std::optional<std::u16string> address;
@@ -121,7 +121,7 @@ TEST(FeedValues, RelativeAddressesAreFoundInLinksAndPicturesOnly) {
         EXPECT_EQ(firstRelativeAddress(c.html), c.address) << printable(c.html);
 }
 
-TEST(FeedValues, MarkupIsATagNotALoneAngleBracket) {
+TEST(FeedValuesTest, MarkupIsATagNotALoneAngleBracket) {
     const struct {
         std::u16string_view text;
         bool markup;
@@ -141,7 +141,7 @@ TEST(FeedValues, MarkupIsATagNotALoneAngleBracket) {
         EXPECT_EQ(containsMarkup(c.text), c.markup) << printable(c.text);
 }
 
-TEST(FeedValues, EmailAddressesStandAloneOrAmongAName) {
+TEST(FeedValuesTest, EmailAddressesStandAloneOrAmongAName) {
     const struct {
         std::u16string_view text;
         bool address;
@@ -169,7 +169,7 @@ TEST(FeedValues, EmailAddressesStandAloneOrAmongAName) {
     }
 }
 
-TEST(FeedValues, LanguageCodesStartWithAKnownCode) {
+TEST(FeedValuesTest, LanguageCodesStartWithAKnownCode) {
     const struct {
         std::u16string_view text;
         bool code;
@@ -187,7 +187,7 @@ TEST(FeedValues, LanguageCodesStartWithAKnownCode) {
         EXPECT_EQ(isLanguageCode(c.text), c.code) << printable(c.text);
 }
 
-TEST(FeedValues, MimeTypesAndThoseOfAudioAndVideo) {
+TEST(FeedValuesTest, MimeTypesAndThoseOfAudioAndVideo) {
     const struct {
         std::u16string_view text;
         bool mime;
@@ -212,7 +212,7 @@ TEST(FeedValues, MimeTypesAndThoseOfAudioAndVideo) {
     }
 }
 
-TEST(FeedValues, DatesAreRfc822WithTheRightDayAndAFourDigitYear) {
+TEST(FeedValuesTest, DatesAreRfc822WithTheRightDayAndAFourDigitYear) {
     const struct {
         std::u16string_view text;
         DateForm form;

@@ -2,10 +2,10 @@
 // finding to its topic, the check before publishing, and the feeds the
 // window itself writes, which must never fail it.
 #include "app/SettingsKeys.h"
-#include "capture/PageServer.h"
-#include "editing/EditingForm.h"
 #include "feed/FeedCheck.h"
 #include "feed/FeedTemplate.h"
+#include "form/EditingForm.h"
+#include "support/PageServer.h"
 
 #include <QAction>
 #include <QMenu>
@@ -231,9 +231,9 @@ TEST_F(Form1FeedCheckTest, AnUnattendedRunLogsTheFindingsAndRefusesErrors) {
 
 // The feeds the window writes by itself, whatever the user did or did not
 // fill in, carry no error: at worst the warnings of a feed not finished yet.
-class Form1OwnFeedsCheckTest : public Form1FeedCheckTest {};
+class Form1FeedCheckOwnFeedsTest : public Form1FeedCheckTest {};
 
-TEST_F(Form1OwnFeedsCheckTest, TheTemplateAndTheStampedStartUpFeed) {
+TEST_F(Form1FeedCheckOwnFeedsTest, TheTemplateAndTheStampedStartUpFeed) {
     // No feed file yet: the start-up builds it from the template, stamps the
     // channel's dates and writes it.
     start();
@@ -248,7 +248,7 @@ TEST_F(Form1OwnFeedsCheckTest, TheTemplateAndTheStampedStartUpFeed) {
         EXPECT_EQ(row.severity, QStringLiteral("warning")) << row.where.toStdString();
 }
 
-TEST_F(Form1OwnFeedsCheckTest, TopicsAddedAndEditedInTheWindow) {
+TEST_F(Form1FeedCheckOwnFeedsTest, TopicsAddedAndEditedInTheWindow) {
     start();
     showPage(form->TopicsPage);
     // A topic with every field the editor writes, its guid's kind never set.
@@ -280,7 +280,7 @@ TEST_F(Form1OwnFeedsCheckTest, TopicsAddedAndEditedInTheWindow) {
     ASSERT_GE(form->channelNode()->childCount(), 3);
 }
 
-TEST_F(Form1OwnFeedsCheckTest, TopicsCapturedFromAPage) {
+TEST_F(Form1FeedCheckOwnFeedsTest, TopicsCapturedFromAPage) {
     PageServer server;
     server.serve("/news/index.html",
                  {"<html><body><p><a href=\"http://news.test/one.html\">First story</a>"

@@ -3,7 +3,7 @@
 // beside it, No leaves everything as the refusal always did.
 #include "app/SettingsKeys.h"
 #include "form/FormFixture.h"
-#include "net/ScriptedServer.h"
+#include "support/ScriptedServer.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,7 +38,7 @@ const QByteArray atomFeed =
 
 } // namespace
 
-class FormFeedConvertTest : public FormFixture {
+class Form1FeedConvertTest : public FormFixture {
 protected:
     QString newsPath;
 
@@ -68,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(FormFeedConvertTest, OpenOfAnAtomFeedConvertsItIntoANewFileThatIsOpened) {
+TEST_F(Form1FeedConvertTest, OpenOfAnAtomFeedConvertsItIntoANewFileThatIsOpened) {
     const QString atomPath = homePath(QStringLiteral("allotment.xml"));
     writeFile(atomPath, atomFeed);
     // A file of the first name is left alone: the next name is taken.
@@ -106,7 +106,7 @@ TEST_F(FormFeedConvertTest, OpenOfAnAtomFeedConvertsItIntoANewFileThatIsOpened) 
 }
 
 // No, or a run that cannot ask, refuses the file as before and writes nothing.
-TEST_F(FormFeedConvertTest, OpenOfAFeedOfAnotherKindAnsweredNoWritesNothing) {
+TEST_F(Form1FeedConvertTest, OpenOfAFeedOfAnotherKindAnsweredNoWritesNothing) {
     const QString rdfPath = homePath(QStringLiteral("gazette.rdf"));
     writeFile(rdfPath, "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
                        "xmlns=\"http://purl.org/rss/1.0/\"><channel rdf:about=\"http://g.test/\">"
@@ -127,7 +127,7 @@ TEST_F(FormFeedConvertTest, OpenOfAFeedOfAnotherKindAnsweredNoWritesNothing) {
 }
 
 // A file that is no feed, or an RSS 2.0 feed the check refuses, is not offered.
-TEST_F(FormFeedConvertTest, OnlyFeedsOfAnotherKindAreOffered) {
+TEST_F(Form1FeedConvertTest, OnlyFeedsOfAnotherKindAreOffered) {
     for (const QByteArray& bytes :
          {QByteArray("<html><body>Not found</body></html>"), feed("Empty", {}),
           QByteArray("<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Cut")}) {
@@ -149,7 +149,7 @@ TEST_F(FormFeedConvertTest, OnlyFeedsOfAnotherKindAreOffered) {
 // A downloaded Atom feed becomes an RSS 2.0 file in the program directory, its
 // relative links resolved against the address it came from; the Atom text
 // itself is stored nowhere.
-TEST_F(FormFeedConvertTest, ADownloadedAtomFeedIsConvertedWithLinksFromItsAddress) {
+TEST_F(Form1FeedConvertTest, ADownloadedAtomFeedIsConvertedWithLinksFromItsAddress) {
     ScriptedServer server;
     server.addScript({ScriptedServer::send("HTTP/1.0 200 OK\r\nContent-Type: "
                                            "application/atom+xml\r\n\r\n" +

@@ -14,7 +14,7 @@ const QByteArray itemTwo = "<item><title>Two</title><link/><description>S</descr
 
 } // namespace
 
-class FormFeedStoreTest : public FormFixture {
+class Form1FeedFileStoreTest : public FormFixture {
 protected:
     void startOn(const QString& feedFile, const QByteArray& bytes) {
         writeFile(homePath(feedFile), bytes);
@@ -23,10 +23,9 @@ protected:
                         homePath(feedFile));
         start();
     }
-
 };
 
-TEST_F(FormFeedStoreTest, UndoRestoresTheBackupAndAgainChangesNothingMore) {
+TEST_F(Form1FeedFileStoreTest, UndoRestoresTheBackupAndAgainChangesNothingMore) {
     const QByteArray before = feed("News", itemOne);
     startOn(QStringLiteral("news.xml"), before);
     // A topic change writes the unchanged document as the backup first.
@@ -45,7 +44,7 @@ TEST_F(FormFeedStoreTest, UndoRestoresTheBackupAndAgainChangesNothingMore) {
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(FormFeedStoreTest, UndoWithoutBackupReloadsTheFeedUnchanged) {
+TEST_F(Form1FeedFileStoreTest, UndoWithoutBackupReloadsTheFeedUnchanged) {
     startOn(QStringLiteral("news.xml"), feed("News", itemOne + itemTwo));
     // Every start-up stamps the channel's dates with the start time and writes the feed.
     const QByteArray bytes = readFile(homePath("news.xml"));
@@ -56,7 +55,7 @@ TEST_F(FormFeedStoreTest, UndoWithoutBackupReloadsTheFeedUnchanged) {
     EXPECT_EQ(form->selectedNode(), form->channelNode()->child(0));
 }
 
-TEST_F(FormFeedStoreTest, UndoOfAFeedNotEndingInXmlWritesTheXmlName) {
+TEST_F(Form1FeedFileStoreTest, UndoOfAFeedNotEndingInXmlWritesTheXmlName) {
     startOn(QStringLiteral("news.rss"), feed("Current", itemOne));
     // As the start-up wrote it, with the channel's dates stamped.
     const QByteArray current = readFile(homePath("news.rss"));
@@ -67,7 +66,7 @@ TEST_F(FormFeedStoreTest, UndoOfAFeedNotEndingInXmlWritesTheXmlName) {
     EXPECT_EQ(form->TitleEdit->text(), QStringLiteral("Current"));
 }
 
-TEST_F(FormFeedStoreTest, SaveToAPlaceThatCannotBeWrittenFails) {
+TEST_F(Form1FeedFileStoreTest, SaveToAPlaceThatCannotBeWrittenFails) {
     startOn(QStringLiteral("news.xml"), feed("News", itemOne));
     const QString path = homePath("missing/dir/news.xml");
     try {
@@ -78,7 +77,7 @@ TEST_F(FormFeedStoreTest, SaveToAPlaceThatCannotBeWrittenFails) {
     }
 }
 
-TEST_F(FormFeedStoreTest, FileCopyReportsTheMissingSource) {
+TEST_F(Form1FeedFileStoreTest, FileCopyReportsTheMissingSource) {
     start();
     const QString source = homePath("absent.bak");
     try {
@@ -89,7 +88,7 @@ TEST_F(FormFeedStoreTest, FileCopyReportsTheMissingSource) {
     }
 }
 
-TEST_F(FormFeedStoreTest, FeedCheckAcceptsFeedsAndRefusesOthers) {
+TEST_F(Form1FeedFileStoreTest, FeedCheckAcceptsFeedsAndRefusesOthers) {
     start();
     struct Case {
         const char* name;
@@ -120,7 +119,7 @@ TEST_F(FormFeedStoreTest, FeedCheckAcceptsFeedsAndRefusesOthers) {
     EXPECT_FALSE(form->ValidTagsInFile(homePath("absent.xml")));
 }
 
-TEST_F(FormFeedStoreTest, FeedCheckPutsAPassingBackupInPlaceAndKeepsWhatItReplaced) {
+TEST_F(Form1FeedFileStoreTest, FeedCheckPutsAPassingBackupInPlaceAndKeepsWhatItReplaced) {
     start();
     const QByteArray broken = feed("News", itemOne).replace("</description>", "");
     const QByteArray backup = feed("Backup", itemTwo);
@@ -133,7 +132,7 @@ TEST_F(FormFeedStoreTest, FeedCheckPutsAPassingBackupInPlaceAndKeepsWhatItReplac
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(FormFeedStoreTest, FeedCheckWithAFailingBackupRefuses) {
+TEST_F(Form1FeedFileStoreTest, FeedCheckWithAFailingBackupRefuses) {
     start();
     writeFile(homePath("news.xml"), feed("News", ""));
     writeFile(homePath("news.bak"), feed("Backup", ""));
@@ -143,7 +142,7 @@ TEST_F(FormFeedStoreTest, FeedCheckWithAFailingBackupRefuses) {
 
 // Another program wrote the feed file after the window loaded it: the
 // window's next write asks first, and the answer decides whose feed stays.
-TEST_F(FormFeedStoreTest, AFeedFileChangedElsewhereIsReloadedOrOverwrittenAsTheUserSays) {
+TEST_F(Form1FeedFileStoreTest, AFeedFileChangedElsewhereIsReloadedOrOverwrittenAsTheUserSays) {
     const QByteArray theirs = feed("Theirs", itemTwo);
     const struct {
         const char* name;
@@ -196,7 +195,7 @@ TEST_F(FormFeedStoreTest, AFeedFileChangedElsewhereIsReloadedOrOverwrittenAsTheU
 }
 
 // A private feed has a private backup, also where an older backup was readable.
-TEST_F(FormFeedStoreTest, TheBackupIsAsPrivateAsTheFeed) {
+TEST_F(Form1FeedFileStoreTest, TheBackupIsAsPrivateAsTheFeed) {
     startOn(QStringLiteral("news.xml"), feed("News", itemOne));
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
     ASSERT_TRUE(QFile::setPermissions(homePath("news.xml"), owner));

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-class FormHeadlineListTest : public FormFixture {
+class Form1HeadlineListTest : public FormFixture {
 protected:
     void SetUp() override {
         FormFixture::SetUp();
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(FormHeadlineListTest, ItemsBecomeNodesCaptionedAndDescribedByName) {
+TEST_F(Form1HeadlineListTest, ItemsBecomeNodesCaptionedAndDescribedByName) {
     show(feed(
         "News",
         "<item><title>Described</title><link/><description>Text</description></item>"
@@ -72,7 +72,7 @@ TEST_F(FormHeadlineListTest, ItemsBecomeNodesCaptionedAndDescribedByName) {
     EXPECT_EQ(form->CurrentChannelTitle, QStringLiteral("before"));
 }
 
-TEST_F(FormHeadlineListTest, ChannelFieldsFollowTheDocument) {
+TEST_F(Form1HeadlineListTest, ChannelFieldsFollowTheDocument) {
     show(feed("News", "<item><title>x</title></item>",
               "<language>de-DE</language><copyright>(c) Us</copyright><ttl>45</ttl>"
               "<skipHours><hour>0</hour><hour>23</hour><hour>24</hour><hour>x</hour></skipHours>"
@@ -113,7 +113,7 @@ TEST_F(FormHeadlineListTest, ChannelFieldsFollowTheDocument) {
     EXPECT_EQ(form->ImageTitleEdit->text(), QString());
 }
 
-TEST_F(FormHeadlineListTest, AmpersandsShowAsTyped) {
+TEST_F(Form1HeadlineListTest, AmpersandsShowAsTyped) {
     EXPECT_EQ(TForm1::AddAmp(QStringLiteral("A&B")), QStringLiteral("A&&B"));
     EXPECT_EQ(TForm1::AddAmp(QStringLiteral("&&")), QStringLiteral("&&&&"));
 
@@ -131,7 +131,7 @@ TEST_F(FormHeadlineListTest, AmpersandsShowAsTyped) {
     EXPECT_EQ(form->QuestionPanel->caption(), QStringLiteral(" Headline: "));
 }
 
-TEST_F(FormHeadlineListTest, SelectingATopicMakesItCurrent) {
+TEST_F(Form1HeadlineListTest, SelectingATopicMakesItCurrent) {
     show(feed("News", "<item><title>One</title><link/><description>S1</description></item>"
                       "<item><title>Two</title><link/><description>&lt;b&gt;S2&lt;/b&gt;"
                       "</description></item>"));
@@ -145,7 +145,7 @@ TEST_F(FormHeadlineListTest, SelectingATopicMakesItCurrent) {
     EXPECT_EQ(form->HTMLText->toPlainText(), QStringLiteral("S2"));
 }
 
-TEST_F(FormHeadlineListTest, PressOnEmptySpaceKeepsTheCurrentTopic) {
+TEST_F(Form1HeadlineListTest, PressOnEmptySpaceKeepsTheCurrentTopic) {
     form->setActivePage(form->TopicsPage);
     show(feed("News", "<item><title>One</title></item><item><title>Two</title></item>"));
     QTreeWidgetItem* two = form->channelNode()->child(1);
@@ -159,7 +159,7 @@ TEST_F(FormHeadlineListTest, PressOnEmptySpaceKeepsTheCurrentTopic) {
     EXPECT_EQ(form->CurrentNodeData, 1);
 }
 
-TEST_F(FormHeadlineListTest, PressOnEmptySpaceGivesTheTreeTheFocus) {
+TEST_F(Form1HeadlineListTest, PressOnEmptySpaceGivesTheTreeTheFocus) {
     form->setActivePage(form->TopicsPage);
     show(feed("News", "<item><title>One</title></item>"));
     form->TitleEdit->setFocus();
@@ -169,7 +169,7 @@ TEST_F(FormHeadlineListTest, PressOnEmptySpaceGivesTheTreeTheFocus) {
     EXPECT_EQ(form->focusWidget(), form->QListBox);
 }
 
-TEST_F(FormHeadlineListTest, RightClickMakesTheTopicCurrentBeforeThePopUp) {
+TEST_F(Form1HeadlineListTest, RightClickMakesTheTopicCurrentBeforeThePopUp) {
     form->setActivePage(form->TopicsPage);
     show(feed("News", "<item><title>One</title><link/><description>S1</description></item>"
                       "<item><title>Two</title><link/><description>S2</description></item>"));
@@ -180,7 +180,7 @@ TEST_F(FormHeadlineListTest, RightClickMakesTheTopicCurrentBeforeThePopUp) {
     EXPECT_EQ(form->AMemo->toPlainText(), QStringLiteral("S2"));
 }
 
-TEST_F(FormHeadlineListTest, ChannelNodeShowsBookPicturesByState) {
+TEST_F(Form1HeadlineListTest, ChannelNodeShowsBookPicturesByState) {
     show(feed("News", "<item><title>One</title></item>"));
     QTreeWidgetItem* channel = form->channelNode();
     const auto pictureOf = [](QTreeWidgetItem* node) { return node->icon(0).cacheKey(); };
@@ -192,7 +192,7 @@ TEST_F(FormHeadlineListTest, ChannelNodeShowsBookPicturesByState) {
     EXPECT_EQ(pictureOf(channel), form->ImageList[1].cacheKey());
 }
 
-TEST_F(FormHeadlineListTest, DocumentWithoutChannelShowsAnEmptyTree) {
+TEST_F(Form1HeadlineListTest, DocumentWithoutChannelShowsAnEmptyTree) {
     show("<rss version=\"2.0\"><item><title>Stray</title></item></rss>");
     EXPECT_EQ(form->QListBox->topLevelItemCount(), 0);
     EXPECT_TRUE(form->AListBox.isEmpty());
@@ -208,8 +208,8 @@ struct TreeChangeCase {
     bool nodesKept; // only the new topic's node was put in
 };
 
-class FormHeadlineListChangeTest : public FormHeadlineListTest,
-                                   public ::testing::WithParamInterface<TreeChangeCase> {};
+class Form1HeadlineListChangeTest : public Form1HeadlineListTest,
+                                    public ::testing::WithParamInterface<TreeChangeCase> {};
 
 namespace {
 
@@ -268,7 +268,7 @@ TXmlNodePtr nthItem(const TXmlDocumentPtr& doc, long n) {
 
 } // namespace
 
-TEST_P(FormHeadlineListChangeTest, TreeIsWhatARebuildShows) {
+TEST_P(Form1HeadlineListChangeTest, TreeIsWhatARebuildShows) {
     show(feed("News", "<item><title>One</title><link/><description>1</description></item>"
                       "<item><title>Two</title><link/><description>2</description></item>"
                       "<item><title>Three</title><link/><description>3</description></item>"));
@@ -296,7 +296,7 @@ TEST_P(FormHeadlineListChangeTest, TreeIsWhatARebuildShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FormHeadlineListChangeTest,
+    Cases, Form1HeadlineListChangeTest,
     ::testing::Values(
         TreeChangeCase{"Appended",
                        [](const TXmlDocumentPtr& doc) {

@@ -2,6 +2,7 @@
 // length, read for their size, type and playing time.
 
 #include "feed/MediaFile.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,15 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MediaFile : public ::testing::Test {
+class MediaFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quillo-media-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    testsupport::ScratchFolder scratch_{"quillo-media"};
+    const fs::path dir_ = scratch_.path();
 
     // A file ffmpeg makes from a generated tone (and a test picture).
     std::string make(const std::string& name, const std::string& inputsAndCodecs) {
@@ -32,11 +29,9 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
     }
-
-    fs::path dir_;
 };
 
-TEST_F(MediaFile, RealMediaGiveTheirSizeTypeAndPlayingTime) {
+TEST_F(MediaFileTest, RealMediaGiveTheirSizeTypeAndPlayingTime) {
     struct Case {
         const char* name;
         const char* ffmpeg;
@@ -67,7 +62,7 @@ TEST_F(MediaFile, RealMediaGiveTheirSizeTypeAndPlayingTime) {
     }
 }
 
-TEST_F(MediaFile, AFileThatIsNoMediaHasNoTypeNorTime) {
+TEST_F(MediaFileTest, AFileThatIsNoMediaHasNoTypeNorTime) {
     const std::string path = (dir_ / "notes.mp3").string();
     std::ofstream(path) << "just text, whatever the name says";
     const MediaFileFacts facts = readMediaFile(path);
@@ -78,7 +73,7 @@ TEST_F(MediaFile, AFileThatIsNoMediaHasNoTypeNorTime) {
     EXPECT_THROW(readMediaFile(dir_.string()), std::runtime_error);
 }
 
-TEST_F(MediaFile, TheEnclosuresFilesUnderTheMediaAddressGoWithTheFeed) {
+TEST_F(MediaFileTest, TheEnclosuresFilesUnderTheMediaAddressGoWithTheFeed) {
     std::ofstream(dir_ / "Episode 1.mp3") << "one";
     std::ofstream(dir_ / "caf\xC3\xA9.m4a") << "two";
     fs::create_directories(dir_ / "sub");
@@ -106,7 +101,7 @@ TEST_F(MediaFile, TheEnclosuresFilesUnderTheMediaAddressGoWithTheFeed) {
     EXPECT_TRUE(mediaUploadsOf(model.document(), u"", dir_.string()).empty());
 }
 
-TEST(MediaFileText, TypesFromTheFirstBytes) {
+TEST(MediaFileTextTest, TypesFromTheFirstBytes) {
     EXPECT_EQ(mediaTypeOf(std::string("\xFF\xF1\x50\x80", 4)), "audio/aac");
     EXPECT_EQ(mediaTypeOf(std::string("\xFF\xEB\x90\x00", 4)), ""); // reserved MPEG version
     EXPECT_EQ(mediaTypeOf(std::string("\0\0\0\x18"
@@ -127,7 +122,7 @@ TEST(MediaFileText, TypesFromTheFirstBytes) {
     EXPECT_EQ(mediaTypeOf(""), "");
 }
 
-TEST(MediaFileText, DurationAndAddress) {
+TEST(MediaFileTextTest, DurationAndAddress) {
     EXPECT_EQ(durationText(0), u"00:00:00");
     EXPECT_EQ(durationText(3723), u"01:02:03");
     EXPECT_EQ(durationText(100 * 3600 + 59), u"100:00:59");

@@ -5,6 +5,7 @@
 #include "feed/FeedCheck.h"
 #include "feed/PodcastCategories.h"
 #include "feed/PodcastCheck.h"
+#include "support/ScratchFolder.h"
 #include "xml/XmlWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,7 +71,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-TEST(PodcastCheck, APodcastWithEveryRequiredTagHasNoFindings) {
+TEST(PodcastCheckTest, APodcastWithEveryRequiredTagHasNoFindings) {
     EXPECT_EQ(join(findingsOf(podcast(GoodChannel))), "");
     // Neither the iTunes namespace nor audio: no podcast rules.
     EXPECT_EQ(join(findingsOf(podcast("",
@@ -81,7 +81,7 @@ TEST(PodcastCheck, APodcastWithEveryRequiredTagHasNoFindings) {
               "");
 }
 
-TEST(PodcastCheck, Rules) {
+TEST(PodcastCheckTest, Rules) {
     struct Case {
         std::string channel;
         std::string item;
@@ -170,7 +170,7 @@ TEST(PodcastCheck, Rules) {
         EXPECT_EQ(join(findingsOf(podcast(c.channel, c.item))), c.expected) << c.channel << c.item;
 }
 
-TEST(PodcastCheck, WithoutTheItunesNamespaceAppleTagsAreWarningsAndTheNamespaceIsChecked) {
+TEST(PodcastCheckTest, WithoutTheItunesNamespaceAppleTagsAreWarningsAndTheNamespaceIsChecked) {
     const std::string plainItem =
         replaced(GoodItem, "<itunes:duration>01:02:03</itunes:duration>", "");
     // A text item beside the episode is no episode there.
@@ -198,7 +198,7 @@ TEST(PodcastCheck, WithoutTheItunesNamespaceAppleTagsAreWarningsAndTheNamespaceI
               "\"http://www.itunes.com/dtds/podcast-1.0.dtd\"\n");
 }
 
-TEST(PodcastCheck, ApplesCategoryListHasItsNineteenCategoriesAndNinetyOneSubcategories) {
+TEST(PodcastCheckTest, ApplesCategoryListHasItsNineteenCategoriesAndNinetyOneSubcategories) {
     std::size_t subcategories = 0;
     for (const PodcastCategoryGroup& group : applePodcastCategories()) {
         EXPECT_TRUE(isApplePodcastCategory(group.name, {}));
@@ -242,7 +242,7 @@ std::string jpegHeader(unsigned w, unsigned h) {
     return b;
 }
 
-TEST(PodcastCheck, ImageFactsFromTheFirstBytes) {
+TEST(PodcastCheckTest, ImageFactsFromTheFirstBytes) {
     ImageFacts f = imageFactsOf(pngHeader(3000, 2999));
     EXPECT_EQ(f.format, ImageFormat::Png);
     EXPECT_EQ(f.width, 3000u);
@@ -263,10 +263,8 @@ TEST(PodcastCheck, ImageFactsFromTheFirstBytes) {
     EXPECT_EQ(imageFactsOf(std::string("\xFF\xD8\xFF\xE0\x00\x00\xFF", 7)).width, 0u);
 }
 
-TEST(PodcastCheck, RealPicturesMadeByImageMagick) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("quillo-art-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+TEST(PodcastCheckTest, RealPicturesMadeByImageMagick) {
+    const testsupport::ScratchFolder dir("quillo-art");
     for (const char* name : {"a.jpg", "a.png"}) {
         const std::filesystem::path path = dir / name;
         const std::string command = "convert -size 1400x1500 xc:red " + path.string();
@@ -279,10 +277,9 @@ TEST(PodcastCheck, RealPicturesMadeByImageMagick) {
         EXPECT_EQ(f.width, 1400u) << name;
         EXPECT_EQ(f.height, 1500u) << name;
     }
-    std::filesystem::remove_all(dir);
 }
 
-TEST(PodcastCheck, ArtworkAndEnclosuresAsTheNetworkAnswered) {
+TEST(PodcastCheckTest, ArtworkAndEnclosuresAsTheNetworkAnswered) {
     struct Case {
         std::string artwork;
         EnclosureProbe probe;

@@ -1,9 +1,9 @@
 #include "feed/FeedLookups.h"
 #include "feed/PodcastFields.h"
+#include "support/ScratchFolder.h"
 
 #include <QString>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -81,7 +81,7 @@ constexpr std::string_view PlainFeed =
     "<item><title>One</title><enclosure url=\"https://example.com/1.mp3\" length=\"5\" "
     "type=\"audio/mpeg\"/><guid isPermaLink=\"false\">1</guid></item></channel></rss>";
 
-TEST(PodcastFields, EveryFieldWrittenReadsBackAndNamespacesAreDeclaredOnce) {
+TEST(PodcastFieldsTest, EveryFieldWrittenReadsBackAndNamespacesAreDeclaredOnce) {
     const auto model = load(PlainFeed);
     const TXmlDocumentPtr& doc = model->document();
     EXPECT_FALSE(declaresItunesNamespace(doc));
@@ -113,7 +113,7 @@ TEST(PodcastFields, EveryFieldWrittenReadsBackAndNamespacesAreDeclaredOnce) {
     EXPECT_EQ(model->xmlText(), text);
 }
 
-TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
+TEST(PodcastFieldsTest, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
     // Another program's spelling ("yes"), attribute order and extra attributes stay.
     const auto model =
         load("<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" "
@@ -176,7 +176,7 @@ TEST(PodcastFields, OnlyChangedPartsAreTouchedAndEmptiedOnesRemoved) {
               std::u16string::npos);
 }
 
-TEST(PodcastFields, AFeedWithoutChannelIsLeftAlone) {
+TEST(PodcastFieldsTest, AFeedWithoutChannelIsLeftAlone) {
     const auto model = load("<rss version=\"2.0\"/>");
     EXPECT_FALSE(writePodcastChannel(model->document(), fullChannel()));
     EXPECT_FALSE(declaresItunesNamespace(model->document()));
@@ -197,14 +197,14 @@ std::string runPython(const std::string& script, const std::string& path) {
     return out;
 }
 
-TEST(PodcastFields, PodcastparserReadsEveryFieldOfAFeedWeWrite) {
+TEST(PodcastFieldsTest, PodcastparserReadsEveryFieldOfAFeedWeWrite) {
     const auto model = load(PlainFeed);
     const TXmlDocumentPtr& doc = model->document();
     model->setOutCharSet(ceUTF8);
     writePodcastChannel(doc, fullChannel());
     writePodcastItem(doc, itemsOf(doc).item(0), fullItem());
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("quillo-podcast-" + std::to_string(getpid()) + ".xml");
+    const testsupport::ScratchFolder dir("quillo-podcast");
+    const std::filesystem::path path = dir / "feed.xml";
     ASSERT_TRUE(model->saveToSource(path.string()));
     // podcastparser names the fields it reads its own way; the Podcasting 2.0
     // ones and the iTunes flags it does not read are read by their namespace.
@@ -233,7 +233,6 @@ TEST(PodcastFields, PodcastparserReadsEveryFieldOfAFeedWeWrite) {
         "      h.get(\"type\"), p.text, p.get(\"role\"), p.get(\"href\"), p.get(\"img\"),\n"
         "      i.findtext(\"p:season\", None, ns), i.findtext(\"p:episode\", None, ns))\n";
     const std::string out = runPython(script, path.string());
-    std::filesystem::remove(path);
     EXPECT_EQ(out, "Ann Author Owen Owner owen@example.com https://example.com/art.jpg "
                    "Health & Fitness/Mental Health False serial https://example.com/new.xml\n"
                    "3723 4 2 bonus True https://example.com/ep4.png\n"

@@ -16,7 +16,7 @@ std::string hex(const std::array<std::uint8_t, 20>& d) {
     return out;
 }
 
-TEST(PodcastGuid, Sha1MatchesTheStandardsVectors) {
+TEST(PodcastGuidTest, Sha1MatchesTheStandardsVectors) {
     EXPECT_EQ(hex(sha1("")), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(hex(sha1("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
     // 56 bytes: the padding needs a second block.
@@ -25,7 +25,7 @@ TEST(PodcastGuid, Sha1MatchesTheStandardsVectors) {
     EXPECT_EQ(hex(sha1(std::string(1000, 'a'))), "291e9a6c66994949b57ba5e650361e98fc36b1ba");
 }
 
-TEST(PodcastGuid, TheNamespaceDocsExamples) {
+TEST(PodcastGuidTest, TheNamespaceDocsExamples) {
     struct Case {
         std::u16string address;
         std::u16string guid;
@@ -43,7 +43,7 @@ TEST(PodcastGuid, TheNamespaceDocsExamples) {
     EXPECT_EQ(podcastGuidName(u" https://example.com/caf\u00e9/ "), "example.com/caf\xC3\xA9");
 }
 
-TEST(PodcastGuid, UuidForm) {
+TEST(PodcastGuidTest, UuidForm) {
     EXPECT_TRUE(isUuidForm(u"917393E3-1B1E-5CEF-ACE4-EDAA54E1F810"));
     EXPECT_FALSE(isUuidForm(u"917393e3-1b1e-5cef-ace4-edaa54e1f81"));
     EXPECT_FALSE(isUuidForm(u"917393e3x1b1e-5cef-ace4-edaa54e1f810"));

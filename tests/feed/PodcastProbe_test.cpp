@@ -4,7 +4,7 @@
 #include "feed/FeedCheck.h"
 #include "feed/PodcastProbe.h"
 #include "net/HttpClient.h"
-#include "net/ScriptedServer.h"
+#include "support/ScriptedServer.h"
 #include "xml/XmlWriter.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ std::string pngHeader(unsigned char sideHigh, unsigned char sideLow) {
     return b;
 }
 
-TEST(PodcastProbe, AsksForTheArtworksStartAndTheEnclosuresHeaders) {
+TEST(PodcastProbeTest, AsksForTheArtworksStartAndTheEnclosuresHeaders) {
     application();
     ScriptedServer server;
     ASSERT_TRUE(server.listening());
@@ -110,7 +110,7 @@ TEST(PodcastProbe, AsksForTheArtworksStartAndTheEnclosuresHeaders) {
                   "\" does not answer (status 404): upload the file, or correct its address\n");
 }
 
-TEST(PodcastProbe, AnArtworkThatCannotBeFetchedIsSaidWhy) {
+TEST(PodcastProbeTest, AnArtworkThatCannotBeFetchedIsSaidWhy) {
     application();
     ScriptedServer server;
     server.addScript(

@@ -1,5 +1,5 @@
 #include "net/HttpClient.h"
-#include "net/ScriptedServer.h"
+#include "support/ScriptedServer.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -358,7 +358,7 @@ TEST_F(HttpClientTest, OptionalEventsFollowTheRequest) {
                         "end", "done:1:0"}));
 }
 
-TEST(HttpAddressSplit, PartsOfAnAddress) {
+TEST(HttpClientAddressSplitTest, PartsOfAnAddress) {
     struct Case {
         QString address, scheme, user, password, host, port, path;
     };

@@ -1,15 +1,12 @@
 // The client over TLS, against loopback TLS servers presenting the test certificates.
 #include "net/HttpClient.h"
-#include "net/ScriptedServer.h"
-#include "net/ServerProcess.h"
-#include "net/TestCertificates.h"
+#include "support/ScriptedServer.h"
+#include "support/ServerProcess.h"
+#include "support/TestCertificates.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QSslError>
-#include <QSslKey>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -24,13 +21,13 @@ using S = ScriptedServer;
 class HttpsClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (certificates().ok())
-            qputenv("SSL_CERT_FILE", QFile::encodeName(certificates().path("ca.pem")));
+        if (testsupport::testAuthority().ok())
+            qputenv("SSL_CERT_FILE", testsupport::testAuthority().authorityFile().c_str());
     }
     static void TearDownTestSuite() { qunsetenv("SSL_CERT_FILE"); }
 
     void SetUp() override {
-        ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();
+        ASSERT_TRUE(testsupport::testAuthority().ok()) << testsupport::testAuthority().error();
         client.TimeoutMs = 5000;
         client.OnDocBegin = [this](THttpClient*) { log.push_back("begin"); };
         client.OnDocData = [this](THttpClient*, const char* buffer, int len) {
@@ -53,7 +50,7 @@ protected:
 };
 
 TEST_F(HttpsClientTest, PageIsFetchedOverTlsWithThePlainRequestBytes) {
-    const QSslConfiguration config = certificates().server("localhost");
+    const QSslConfiguration config = serverTls("localhost");
     ScriptedServer server(&config);
     server.addScript({S::send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>secure"),
                       S::pause(50), S::send(" page</p>"), S::close()});
@@ -70,7 +67,7 @@ TEST_F(HttpsClientTest, PageIsFetchedOverTlsWithThePlainRequestBytes) {
 }
 
 TEST_F(HttpsClientTest, RelocationsMoveBetweenHttpAndHttps) {
-    const QSslConfiguration config = certificates().server("localhost");
+    const QSslConfiguration config = serverTls("localhost");
     ScriptedServer secure(&config);
     ScriptedServer plain;
     const QByteArray securePort = QByteArray::number(secure.port());
@@ -115,9 +112,8 @@ TEST_F(HttpsClientTest, CertificateFailuresAreConnectionFailures) {
         {"a server without TLS", "", 12157, ""},
     };
     for (const Case& c : cases) {
-        const QSslConfiguration config = c.serverCertificate.isEmpty()
-                                             ? QSslConfiguration()
-                                             : certificates().server(c.serverCertificate);
+        const QSslConfiguration config =
+            c.serverCertificate.isEmpty() ? QSslConfiguration() : serverTls(c.serverCertificate);
         ScriptedServer server(&config);
         server.addScript({S::send("HTTP/1.0 200 OK\r\n\r\nnot for you"), S::close()});
         // Answers before any request, so the handshake meets plain text.
@@ -147,7 +143,7 @@ TEST_F(HttpsClientTest, CertificateFailuresAreConnectionFailures) {
 }
 
 TEST_F(HttpsClientTest, TrustComesFromTheFileSslCertFileNames) {
-    const QSslConfiguration config = certificates().server("localhost");
+    const QSslConfiguration config = serverTls("localhost");
     ScriptedServer server(&config);
     server.addScript({S::send("HTTP/1.0 200 OK\r\n\r\ntrusted"), S::close()});
     client.URL = https(server, "/");
@@ -155,7 +151,7 @@ TEST_F(HttpsClientTest, TrustComesFromTheFileSslCertFileNames) {
     client.Get();
     EXPECT_EQ(client.ErrorCode(), 12045);
     EXPECT_EQ(log, (Log{"done:1:12045"}));
-    qputenv("SSL_CERT_FILE", QFile::encodeName(certificates().path("ca.pem")));
+    qputenv("SSL_CERT_FILE", testsupport::testAuthority().authorityFile().c_str());
     log.clear();
     client.Get();
     EXPECT_EQ(log, (Log{"begin", "data:trusted", "end", "done:1:0"}));
@@ -164,7 +160,12 @@ TEST_F(HttpsClientTest, TrustComesFromTheFileSslCertFileNames) {
 // openssl's own server presents the certificate for "localhost" only to a client that
 // names that host in its hello, and one for another name to any other.
 TEST_F(HttpsClientTest, ServerNameIsSentSoTheServerCanPickItsCertificate) {
-    const Certificates& c = certificates();
+    const auto file = [](const std::string& name) {
+        return QString::fromStdString(testsupport::testAuthority().certificateFile(name));
+    };
+    const auto key = [](const std::string& name) {
+        return QString::fromStdString(testsupport::testAuthority().keyFile(name));
+    };
     QProcess server;
     server.setStandardOutputFile(QProcess::nullDevice());
     server.setStandardErrorFile(QProcess::nullDevice());
@@ -172,10 +173,10 @@ TEST_F(HttpsClientTest, ServerNameIsSentSoTheServerCanPickItsCertificate) {
     ASSERT_TRUE(startListening(
         server, QStringLiteral("openssl"),
         [&](quint16 p) {
-            return QStringList{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(p),
-                               "-cert", c.path("other.pem"), "-key", c.path("other.key"),
-                               "-cert2", c.path("localhost.pem"), "-key2",
-                               c.path("localhost.key"), "-servername", "localhost", "-www"};
+            QStringList args{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(p)};
+            args << "-cert" << file("other") << "-key" << key("other");
+            args << "-cert2" << file("localhost") << "-key2" << key("localhost");
+            return args + QStringList{"-servername", "localhost", "-www"};
         },
         port));
     client.URL = QStringLiteral("https://localhost:%1/").arg(port);
@@ -191,7 +192,7 @@ TEST_F(HttpsClientTest, ServerNameIsSentSoTheServerCanPickItsCertificate) {
 }
 
 TEST_F(HttpsClientTest, HttpsAddressWithoutAPortGoesToPort443) {
-    const QSslConfiguration config = certificates().server("localhost");
+    const QSslConfiguration config = serverTls("localhost");
     ScriptedServer server(&config, 443);
     if (!server.listening())
         GTEST_SKIP() << "port 443 of 127.0.0.1 cannot be taken here";

@@ -1,6 +1,6 @@
 // The client against an independent server: Debian's python3 http.server on 127.0.0.1.
 #include "net/HttpClient.h"
-#include "net/ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(RealHttpServer, FetchesAFileByteForByte) {
+TEST(RealServerTest, FetchesAFileByteForByte) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     QByteArray content;

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(FeedDownload, TheFileNameIsWhatFollowsTheLastSlash) {
+TEST(FeedDownloadTest, TheFileNameIsWhatFollowsTheLastSlash) {
     const struct {
         const char* url;
         const char* name;
@@ -24,14 +24,14 @@ TEST(FeedDownload, TheFileNameIsWhatFollowsTheLastSlash) {
         EXPECT_EQ(URLFileName(c.url), c.name) << c.url;
 }
 
-TEST(FeedDownload, TheDownloadGoesIntoTheProgramDirectory) {
+TEST(FeedDownloadTest, TheDownloadGoesIntoTheProgramDirectory) {
     EXPECT_EQ(downloadFilePath("/opt/quillo/", "http://example.org/feeds/news.xml"),
               "/opt/quillo/news.xml");
     EXPECT_EQ(downloadFilePath("/opt/quillo/", "http://example.org/feeds/Quillo.ini.xml"),
               "/opt/quillo/Quillo.ini.xml");
 }
 
-TEST(FeedDownload, NamesThatAreNotADownloadOfTheProgramDirectoryAreRefused) {
+TEST(FeedDownloadTest, NamesThatAreNotADownloadOfTheProgramDirectoryAreRefused) {
     const char* urls[] = {
         "http://example.org/quillo.ini",
         "http://example.org/QUILLO.INI",
@@ -56,7 +56,7 @@ TEST(FeedDownload, NamesThatAreNotADownloadOfTheProgramDirectoryAreRefused) {
 
 // A download gives a document to check only when the request ended without an
 // error, with a success status, and with a body.
-TEST(FeedDownload, AFinishedRequestGivesADocumentOrTheReasonItDidNot) {
+TEST(FeedDownloadTest, AFinishedRequestGivesADocumentOrTheReasonItDidNot) {
     const QString reset = "Connection reset by peer";
     const QString cut = "the connection closed before the page was complete";
     const struct {

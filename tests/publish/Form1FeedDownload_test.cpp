@@ -3,8 +3,8 @@
 // program directory and the switch to it.
 #include "app/SettingsKeys.h"
 #include "form/FormFixture.h"
-#include "net/ScriptedServer.h"
-#include "net/TestCertificates.h"
+#include "support/ScriptedServer.h"
+#include "support/TestCertificates.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,7 +29,7 @@ S::Script answer(const QByteArray& body, const QByteArray& status = "200 OK") {
 
 } // namespace
 
-class FormFeedDownloadTest : public FormFixture {
+class Form1FeedDownloadTest : public FormFixture {
 protected:
     static QByteArray remoteFeed(const QByteArray& headline) {
         return feed("Remote", "<item><title>" + headline +
@@ -67,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(FormFeedDownloadTest, AValidFeedIsStoredInTheProgramDirectoryAndOpened) {
+TEST_F(Form1FeedDownloadTest, AValidFeedIsStoredInTheProgramDirectoryAndOpened) {
     ScriptedServer server;
     const QByteArray bytes = remoteFeed("Far");
     server.addScript(answer(bytes));
@@ -118,7 +118,7 @@ TEST_F(FormFeedDownloadTest, AValidFeedIsStoredInTheProgramDirectoryAndOpened) {
 }
 
 // The start-up downloads an http argument with the client alone.
-TEST_F(FormFeedDownloadTest, AGetOfTheClientAloneDownloadsAndOpensTheFeed) {
+TEST_F(Form1FeedDownloadTest, AGetOfTheClientAloneDownloadsAndOpensTheFeed) {
     ScriptedServer server;
     server.addScript(answer(remoteFeed("Started")));
     form->HttpFile.URL = server.url("/remote.xml");
@@ -128,7 +128,7 @@ TEST_F(FormFeedDownloadTest, AGetOfTheClientAloneDownloadsAndOpensTheFeed) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
-TEST_F(FormFeedDownloadTest, ASecondDownloadReplacesTheFirstAndThePromptOffersTheLastUrl) {
+TEST_F(Form1FeedDownloadTest, ASecondDownloadReplacesTheFirstAndThePromptOffersTheLastUrl) {
     ScriptedServer server;
     server.addScript(answer(remoteFeed("First")));
     server.addScript(answer(remoteFeed("Second")));
@@ -144,7 +144,7 @@ TEST_F(FormFeedDownloadTest, ASecondDownloadReplacesTheFirstAndThePromptOffersTh
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
 
-TEST_F(FormFeedDownloadTest, ARelocatedFeedIsNamedAfterTheUrlEntered) {
+TEST_F(Form1FeedDownloadTest, ARelocatedFeedIsNamedAfterTheUrlEntered) {
     ScriptedServer server;
     server.addScript(
         {S::send("HTTP/1.0 302 Found\r\nLocation: /elsewhere/moved.xml\r\n\r\n"), S::close()});
@@ -161,7 +161,7 @@ TEST_F(FormFeedDownloadTest, ARelocatedFeedIsNamedAfterTheUrlEntered) {
 
 // Some servers answer in chunks even so: the file holds the feed, not the
 // chunk sizes between its pieces.
-TEST_F(FormFeedDownloadTest, AFeedSentInChunksIsStoredWhole) {
+TEST_F(Form1FeedDownloadTest, AFeedSentInChunksIsStoredWhole) {
     const QByteArray bytes = remoteFeed("Chunked");
     const QByteArray first = bytes.left(100);
     const QByteArray second = bytes.mid(100);
@@ -179,10 +179,10 @@ TEST_F(FormFeedDownloadTest, AFeedSentInChunksIsStoredWhole) {
     EXPECT_EQ(headlines(), QStringList{"Chunked"});
 }
 
-TEST_F(FormFeedDownloadTest, AFeedServedOverHttpsIsDownloaded) {
-    ASSERT_TRUE(certificates().ok()) << certificates().error().toStdString();
-    qputenv("SSL_CERT_FILE", QFile::encodeName(certificates().path("ca.pem")));
-    const QSslConfiguration config = certificates().server("localhost");
+TEST_F(Form1FeedDownloadTest, AFeedServedOverHttpsIsDownloaded) {
+    ASSERT_TRUE(testsupport::testAuthority().ok()) << testsupport::testAuthority().error();
+    qputenv("SSL_CERT_FILE", testsupport::testAuthority().authorityFile().c_str());
+    const QSslConfiguration config = serverTls("localhost");
     ScriptedServer server(&config);
     server.addScript(answer(remoteFeed("Secure")));
     download(QStringLiteral("https://localhost:%1/feeds/secure.xml").arg(server.port()));
@@ -197,7 +197,7 @@ TEST_F(FormFeedDownloadTest, AFeedServedOverHttpsIsDownloaded) {
 // Nothing of a failed download is written: an earlier download of the same
 // name and its backup stay as they were, nothing is opened, the one message
 // says why.
-TEST_F(FormFeedDownloadTest, AFailedDownloadKeepsTheEarlierFileAndOpensNothing) {
+TEST_F(Form1FeedDownloadTest, AFailedDownloadKeepsTheEarlierFileAndOpensNothing) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     const quint16 refusingPort = closed.serverPort();
@@ -269,7 +269,7 @@ TEST_F(FormFeedDownloadTest, AFailedDownloadKeepsTheEarlierFileAndOpensNothing) 
 
 // A server sending without end fills neither the disk nor memory: the
 // download stops at its limit and nothing of it stays.
-TEST_F(FormFeedDownloadTest, ABodyWithoutEndStopsAtTheLimitAndLeavesNothing) {
+TEST_F(Form1FeedDownloadTest, ABodyWithoutEndStopsAtTheLimitAndLeavesNothing) {
     EXPECT_EQ(form->HttpFile.MaxBodyBytes, 64 * 1024 * 1024);
     form->HttpFile.MaxBodyBytes = 256 * 1024;
     S::Script endless{S::send("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" +
@@ -290,7 +290,7 @@ TEST_F(FormFeedDownloadTest, ABodyWithoutEndStopsAtTheLimitAndLeavesNothing) {
     expectLocalFeedStillOpen();
 }
 
-TEST_F(FormFeedDownloadTest, AnEmptyUrlIsStoredAndTheRequestFails) {
+TEST_F(Form1FeedDownloadTest, AnEmptyUrlIsStoredAndTheRequestFails) {
     settings().writeString(SettingsKeys::PublicationSection, SettingsKeys::WebPath,
                            "http://earlier.test/feed.xml");
     const QStringList files = homeFiles();
@@ -307,7 +307,7 @@ TEST_F(FormFeedDownloadTest, AnEmptyUrlIsStoredAndTheRequestFails) {
     expectLocalFeedStillOpen();
 }
 
-TEST_F(FormFeedDownloadTest, ACancelledPromptChangesNothing) {
+TEST_F(Form1FeedDownloadTest, ACancelledPromptChangesNothing) {
     const QByteArray ini = readFile(homePath("quillo.ini"));
     form->MPDownload->trigger();
     EXPECT_EQ(dialogs.prompts.size(), 1);
@@ -317,7 +317,7 @@ TEST_F(FormFeedDownloadTest, ACancelledPromptChangesNothing) {
 }
 
 // A feed named like the settings file or the FTP site list would replace it.
-TEST_F(FormFeedDownloadTest, TheProgramsOwnFilesAreNeverReplaced) {
+TEST_F(Form1FeedDownloadTest, TheProgramsOwnFilesAreNeverReplaced) {
     const QByteArray sites = "ftp.example.org/feeds\r\n";
     writeFile(homePath("ftpsites.txt"), sites);
     for (const QString name : {"quillo.ini", "FTPSITES.TXT"}) {
@@ -341,7 +341,7 @@ TEST_F(FormFeedDownloadTest, TheProgramsOwnFilesAreNeverReplaced) {
 }
 
 // The bytes as they came are kept beside the feed before any edit rewrites them.
-TEST_F(FormFeedDownloadTest, ADownloadThatDoesNotLoadCleanlyIsKeptBesideItself) {
+TEST_F(Form1FeedDownloadTest, ADownloadThatDoesNotLoadCleanlyIsKeptBesideItself) {
     const QByteArray damaged =
         feed("Broken", "<item><title>A</titel><description>x</description></item>");
     ScriptedServer server;
@@ -359,7 +359,7 @@ TEST_F(FormFeedDownloadTest, ADownloadThatDoesNotLoadCleanlyIsKeptBesideItself) 
 
 // A feed naming DTDs on other hosts, one up and one down, opens cleanly: no
 // request goes to either, and the load does not depend on them.
-TEST_F(FormFeedDownloadTest, AFeedNamingADtdOnAnotherHostOpensWithoutFetchingIt) {
+TEST_F(Form1FeedDownloadTest, AFeedNamingADtdOnAnotherHostOpensWithoutFetchingIt) {
     QTcpServer dtdHost; // would take any request
     ASSERT_TRUE(dtdHost.listen(QHostAddress::LocalHost));
     QByteArray bytes = remoteFeed("Far &who;");
@@ -381,7 +381,7 @@ TEST_F(FormFeedDownloadTest, AFeedNamingADtdOnAnotherHostOpensWithoutFetchingIt)
 
 // The command chosen again while a download waits is refused by the client;
 // the running download goes on.
-TEST_F(FormFeedDownloadTest, TheCommandChosenDuringADownloadIsRefused) {
+TEST_F(Form1FeedDownloadTest, TheCommandChosenDuringADownloadIsRefused) {
     ScriptedServer server;
     server.addScript(answer(remoteFeed("Running")));
     bool again = false;

@@ -3,11 +3,11 @@
 // nothing when the feed is unchanged, the newest topics kept, the published
 // feed read back from its address and the WebSub hub told. Web servers and the
 // FTP server run on 127.0.0.1.
-#include "editing/EditingForm.h"
 #include "feed/FeedAtomLinks.h"
-#include "publish/WebTestServer.h"
-#include "xml/DavTestServer.h"
-#include "xml/FtpTestServer.h"
+#include "form/EditingForm.h"
+#include "support/DavTestServer.h"
+#include "support/FtpTestServer.h"
+#include "support/WebTestServer.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -150,7 +150,7 @@ TEST_F(Form1PublisherChecksTest, APublicationOfTheSameFeedStoresNothingAndSaysSo
 }
 
 TEST_F(Form1PublisherChecksTest, AnUnchangedFeedIsNotUploadedAgain) {
-    ftptest::FtpTestServer server;
+    testsupport::FtpTestServer server;
     ASSERT_TRUE(server.start());
     std::filesystem::create_directories(server.root() / "feeds");
     const QString location = QString::fromStdString(server.host()) + "/feeds";
@@ -177,11 +177,11 @@ TEST_F(Form1PublisherChecksTest, AnUnchangedFeedIsNotUploadedAgain) {
 
 TEST_F(Form1PublisherChecksTest, ThePublishedFeedIsReadBackFromItsAddress) {
     const std::filesystem::path stale = homePath(QStringLiteral("stale")).toStdString();
-    ftptest::writeFile(stale / "news.xml", "<rss version=\"2.0\"><channel/></rss>");
+    testsupport::writeFile(stale / "news.xml", "<rss version=\"2.0\"><channel/></rss>");
     const std::filesystem::path log = homePath(QStringLiteral("posts.log")).toStdString();
     std::filesystem::create_directories(site());
-    webtest::WebTestServer reader(site(), log);
-    webtest::WebTestServer cache(stale, log);
+    testsupport::WebTestServer reader(site(), log);
+    testsupport::WebTestServer cache(stale, log);
     ASSERT_TRUE(reader.start());
     ASSERT_TRUE(cache.start());
 
@@ -222,8 +222,8 @@ TEST_F(Form1PublisherChecksTest, TheHubIsToldOfEachNewPublicationAndAFailedPingO
     const std::filesystem::path log = homePath(QStringLiteral("posts.log")).toStdString();
     const std::filesystem::path failLog = homePath(QStringLiteral("failed.log")).toStdString();
     std::filesystem::create_directories(site());
-    webtest::WebTestServer reader(site(), log);
-    webtest::WebTestServer broken(site(), failLog, 500);
+    testsupport::WebTestServer reader(site(), log);
+    testsupport::WebTestServer broken(site(), failLog, 500);
     ASSERT_TRUE(reader.start());
     ASSERT_TRUE(broken.start());
     const QString address = QString::fromStdString(reader.url("news.xml"));
@@ -253,11 +253,11 @@ TEST_F(Form1PublisherChecksTest, TheHubIsToldOfEachNewPublicationAndAFailedPingO
     ASSERT_EQ(outcome().Notes.size(), 1) << lines().toStdString();
     EXPECT_TRUE(outcome().Notes.front().startsWith("Warning: the hub ")) << lines().toStdString();
     EXPECT_TRUE(outcome().Notes.front().contains("status 500")) << lines().toStdString();
-    EXPECT_NE(ftptest::readFile(failLog).find("hub.mode=publish"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(failLog).find("hub.mode=publish"), std::string::npos);
 }
 
 TEST_F(Form1PublisherChecksTest, AWebDavLocationIsPublishedWithItsLogin) {
-    davtest::DavTestServer server;
+    testsupport::DavTestServer server;
     ASSERT_TRUE(server.start());
     const auto publishByDav = [&](const std::string& password) {
         startPublishing();

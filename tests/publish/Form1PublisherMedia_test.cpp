@@ -4,9 +4,10 @@
 // and to Apache's mod_dav on 127.0.0.1; what the target holds with the same
 // size is not sent again, and a media file the target refuses keeps the feed
 // from being stored.
-#include "editing/EditingForm.h"
-#include "xml/DavTestServer.h"
-#include "xml/SecureTestServers.h"
+#include "form/EditingForm.h"
+#include "support/DavTestServer.h"
+#include "support/FtpTestServer.h"
+#include "support/SshTestServer.h"
 
 #include <QPushButton>
 
@@ -58,7 +59,7 @@ Files filesIn(const fs::path& folder) {
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(folder, ec))
         if (e.is_regular_file())
-            files[fs::relative(e.path(), folder).string()] = ftptest::readFile(e.path());
+            files[fs::relative(e.path(), folder).string()] = testsupport::readFile(e.path());
     return files;
 }
 
@@ -73,9 +74,9 @@ protected:
         std::string user, password;
     };
 
-    ftptest::FtpTestServer ftp;
-    securetest::SshTestServer ssh;
-    davtest::DavTestServer dav;
+    testsupport::FtpTestServer ftp;
+    testsupport::SshTestServer ssh;
+    testsupport::DavTestServer dav;
     std::vector<Target> targets;
     QByteArray savedHome;
 
@@ -100,7 +101,7 @@ protected:
         ASSERT_TRUE(dav.start());
         targets.push_back({"WebDAV", dav.root() / "feeds", "dav://" + q(dav.host()) + "/feeds",
                            dav.user, dav.password});
-        if (const std::string why = securetest::SshTestServer::unavailable(); !why.empty()) {
+        if (const std::string why = testsupport::SshTestServer::unavailable(); !why.empty()) {
             std::cout << "SFTP left out: " << why << '\n';
             return;
         }
@@ -222,7 +223,7 @@ TEST_F(Form1PublisherMediaTest, TheMediaGoBesideTheFeedBeforeItAndOnlyWhenMissin
                 if (bytes == Gone)
                     fs::remove(t.folder / name);
                 else
-                    ftptest::writeFile(t.folder / name, bytes);
+                    testsupport::writeFile(t.folder / name, bytes);
             }
             dialogs.messages.clear();
             publishTo(t, c.unattended);

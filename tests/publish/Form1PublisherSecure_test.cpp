@@ -1,8 +1,10 @@
 // Publish to sftp:// and ftps:// locations in the real window: OpenSSH's sshd
 // and pyftpdlib with TLS on 127.0.0.1, the host key question through the
 // dialogs, and the line that says what failed.
-#include "editing/EditingForm.h"
-#include "xml/SecureTestServers.h"
+#include "form/EditingForm.h"
+#include "support/FtpTestServer.h"
+#include "support/SshTestServer.h"
+#include "support/TestCertificates.h"
 
 #include <QPushButton>
 
@@ -74,13 +76,13 @@ protected:
     }
 };
 
-class Form1PublisherSftpTest : public Form1PublisherSecureTest {
+class Form1PublisherSecureSftpTest : public Form1PublisherSecureTest {
 protected:
-    securetest::SshTestServer server;
+    testsupport::SshTestServer server;
 
     void SetUp() override {
         Form1PublisherSecureTest::SetUp();
-        if (std::string why = securetest::SshTestServer::unavailable(); !why.empty())
+        if (std::string why = testsupport::SshTestServer::unavailable(); !why.empty())
             GTEST_SKIP() << why;
         ASSERT_TRUE(server.start()) << "sshd did not start:\n" << server.log();
         fs::create_directories(server.loginDirectory() / "feeds");
@@ -104,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(Form1PublisherSftpTest, TheFeedFileGoesOverSftpToTheLocationsDirectory) {
+TEST_F(Form1PublisherSecureSftpTest, TheFeedFileGoesOverSftpToTheLocationsDirectory) {
     knowTheHost();
     publishTo(location(), server.user, q(server.password));
     EXPECT_EQ(dialogs.messages, QStringList{publishedMessage()});
@@ -113,7 +115,7 @@ TEST_F(Form1PublisherSftpTest, TheFeedFileGoesOverSftpToTheLocationsDirectory) {
     EXPECT_EQ(form->LastPublishOutcome->Destination, location() + "/news.xml");
 }
 
-TEST_F(Form1PublisherSftpTest, AnUnknownHostKeyIsAskedAboutAndYesAddsIt) {
+TEST_F(Form1PublisherSecureSftpTest, AnUnknownHostKeyIsAskedAboutAndYesAddsIt) {
     dialogs.yesNoAnswers = {true};
     publishTo(location(), server.user, q(server.password));
     EXPECT_EQ(dialogs.messages, (QStringList{question(), publishedMessage()}));
@@ -121,7 +123,7 @@ TEST_F(Form1PublisherSftpTest, AnUnknownHostKeyIsAskedAboutAndYesAddsIt) {
     EXPECT_EQ(readFile(sshPath("known_hosts")), knownHostsLine());
 }
 
-TEST_F(Form1PublisherSftpTest, NoToTheHostKeyPublishesNothing) {
+TEST_F(Form1PublisherSecureSftpTest, NoToTheHostKeyPublishesNothing) {
     dialogs.yesNoAnswers = {false};
     publishTo(location(), server.user, q(server.password));
     const QString why = "Host key of " + q(server.knownHostsName()) +
@@ -132,7 +134,7 @@ TEST_F(Form1PublisherSftpTest, NoToTheHostKeyPublishesNothing) {
     EXPECT_EQ(outcomeLines(), (QStringList{Unable, why}));
 }
 
-TEST_F(Form1PublisherSftpTest, AnUnattendedRunRefusesAnUnknownHostKeyAndSaysItsFingerprint) {
+TEST_F(Form1PublisherSecureSftpTest, AnUnattendedRunRefusesAnUnknownHostKeyAndSaysItsFingerprint) {
     publishTo(location(), server.user, q(server.password), true);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
     EXPECT_EQ(form->LastPublishOutcome->Result, TPublishResult::Failed);
@@ -143,8 +145,8 @@ TEST_F(Form1PublisherSftpTest, AnUnattendedRunRefusesAnUnknownHostKeyAndSaysItsF
     EXPECT_FALSE(QFile::exists(sshPath("known_hosts")));
 }
 
-TEST_F(Form1PublisherSftpTest, AChangedHostKeyIsRefusedAndSaysSo) {
-    const securetest::SshKey other = securetest::makeSshKey(server.root() / "other_ed25519");
+TEST_F(Form1PublisherSecureSftpTest, AChangedHostKeyIsRefusedAndSaysSo) {
+    const testsupport::SshKey other = testsupport::makeSshKey(server.root() / "other_ed25519");
     const QByteArray known =
         QByteArray::fromStdString(server.knownHostsName() + " " + other.publicLine + "\n");
     writeFile(sshPath("known_hosts"), known);
@@ -159,7 +161,7 @@ TEST_F(Form1PublisherSftpTest, AChangedHostKeyIsRefusedAndSaysSo) {
     EXPECT_TRUE(published().isEmpty());
 }
 
-TEST_F(Form1PublisherSftpTest, AWrongPasswordOrAMissingDirectorySaysWhatFailed) {
+TEST_F(Form1PublisherSecureSftpTest, AWrongPasswordOrAMissingDirectorySaysWhatFailed) {
     knowTheHost();
     const struct {
         QString location;
@@ -177,11 +179,11 @@ TEST_F(Form1PublisherSftpTest, AWrongPasswordOrAMissingDirectorySaysWhatFailed) 
         EXPECT_EQ(dialogs.messages, QStringList{Unable + "\n" + c.why});
         EXPECT_EQ(form->LastPublishOutcome->Result, TPublishResult::Failed);
         EXPECT_TRUE(published().isEmpty());
-        EXPECT_EQ(ftptest::readFile(server.loginDirectory() / "news.xml"), "<missing>");
+        EXPECT_EQ(testsupport::readFile(server.loginDirectory() / "news.xml"), "<missing>");
     }
 }
 
-TEST_F(Form1PublisherSftpTest, AnEmptyPasswordLogsInWithTheKeyAndIsNotAskedFor) {
+TEST_F(Form1PublisherSecureSftpTest, AnEmptyPasswordLogsInWithTheKeyAndIsNotAskedFor) {
     knowTheHost();
     QFile::copy(QString::fromStdString((server.clientSshDirectory() / "id_ed25519").string()),
                 sshPath("id_ed25519"));
@@ -217,10 +219,10 @@ TEST_F(Form1PublisherSftpTest, AnEmptyPasswordLogsInWithTheKeyAndIsNotAskedFor) 
     }
 }
 
-class Form1PublisherFtpsTest : public Form1PublisherSecureTest {
+class Form1PublisherSecureFtpsTest : public Form1PublisherSecureTest {
 protected:
-    securetest::TestAuthority authority;
-    ftptest::FtpTestServer server;
+    testsupport::TestAuthority authority;
+    testsupport::FtpTestServer server;
 
     void SetUp() override {
         Form1PublisherSecureTest::SetUp();
@@ -239,7 +241,7 @@ protected:
     QString location() const { return "ftps://" + q(server.host()) + "/feeds"; }
 };
 
-TEST_F(Form1PublisherFtpsTest, TheFeedFileGoesOverFtpsAndAnUntrustedServerGetsNothing) {
+TEST_F(Form1PublisherSecureFtpsTest, TheFeedFileGoesOverFtpsAndAnUntrustedServerGetsNothing) {
     startServer("server");
     publishTo(location(), server.user, q(server.password));
     EXPECT_EQ(dialogs.messages, QStringList{publishedMessage()});

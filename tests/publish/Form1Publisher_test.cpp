@@ -2,9 +2,9 @@
 // for what is missing, the list of FTP locations, and what Publish leaves in
 // the settings, on the target and in LastPublishOutcome. FTP publications go
 // to the FTP server from Debian on 127.0.0.1.
-#include "editing/EditingForm.h"
+#include "form/EditingForm.h"
 #include "publish/PublishTarget.h"
-#include "xml/FtpTestServer.h"
+#include "support/FtpTestServer.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -377,7 +377,7 @@ TEST_F(Form1PublisherTest, PickingALocationFromTheListMakesItTheTarget) {
 
 class Form1PublisherFtpTest : public Form1PublisherTest {
 protected:
-    ftptest::FtpTestServer server;
+    testsupport::FtpTestServer server;
 
     void SetUp() override {
         Form1PublisherTest::SetUp();

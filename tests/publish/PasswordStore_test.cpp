@@ -2,9 +2,9 @@
 // own, the desktop's store when no session bus answers, and the window that
 // keeps its password in the settings file then. The real secret service is
 // in SecretService_test.cpp.
-#include "editing/EditingForm.h"
+#include "form/EditingForm.h"
 #include "publish/PasswordStore.h"
-#include "xml/FtpTestServer.h"
+#include "support/FtpTestServer.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -43,7 +43,7 @@ const QString Key = QStringLiteral("me@sftp://files.example.com/feeds");
 
 } // namespace
 
-TEST(PasswordStore, TheKeyIsTheUserAndTheLocationWithNoTwoLoginsSharingOne) {
+TEST(PasswordStoreTest, TheKeyIsTheUserAndTheLocationWithNoTwoLoginsSharingOne) {
     EXPECT_EQ(secretStoreKey(Location, User), Key);
     EXPECT_EQ(secretStoreKey(QStringLiteral("ftp.example.com"), QStringLiteral("ann.lee_2~x")),
               "ann.lee_2~x@ftp.example.com");
@@ -55,7 +55,7 @@ TEST(PasswordStore, TheKeyIsTheUserAndTheLocationWithNoTwoLoginsSharingOne) {
               "j%C3%BCrgen%20%25@host/dir");
 }
 
-TEST(PasswordStore, ReadingASettingTakesThePasswordFromWhereItIsAndMovesAPlainOneIntoTheStore) {
+TEST(PasswordStoreTest, ReadingASettingTakesThePasswordFromWhereItIsAndMovesAPlainOneIntoTheStore) {
     struct Case {
         const char* what;
         QString setting;
@@ -100,7 +100,7 @@ TEST(PasswordStore, ReadingASettingTakesThePasswordFromWhereItIsAndMovesAPlainOn
     }
 }
 
-TEST(PasswordStore, SavingKeepsOnlyTheMarkerWhenTheStoreTookThePassword) {
+TEST(PasswordStoreTest, SavingKeepsOnlyTheMarkerWhenTheStoreTookThePassword) {
     const QString marker = StoredPasswordMarker;
     MemoryStore store;
     EXPECT_EQ(passwordSetting(store, QStringLiteral("pw ü"), QString(), Location, User), marker);
@@ -132,7 +132,7 @@ TEST(PasswordStore, SavingKeepsOnlyTheMarkerWhenTheStoreTookThePassword) {
 
 // A cron run has no session bus; an address that leads nowhere is a bus that
 // went away. Either is no store, found out at once rather than after the timeout.
-TEST(PasswordStore, TheDesktopStoreWithoutASessionBusIsNoStore) {
+TEST(PasswordStoreTest, TheDesktopStoreWithoutASessionBusIsNoStore) {
     const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
@@ -164,9 +164,9 @@ TEST(PasswordStore, TheDesktopStoreWithoutASessionBusIsNoStore) {
 // The window with no session bus, as on a machine without a secret store:
 // the password is written into the settings file, which only its owner may
 // read, and the next start reads it from there.
-class PasswordWithoutStoreTest : public EditingFormFixture {
+class PasswordStoreWithoutStoreTest : public EditingFormFixture {
 protected:
-    ftptest::FtpTestServer server;
+    testsupport::FtpTestServer server;
 
     void SetUp() override {
         EditingFormFixture::SetUp();
@@ -176,7 +176,7 @@ protected:
     }
 };
 
-TEST_F(PasswordWithoutStoreTest, ThePasswordIsKeptInTheOwnersSettingsFile) {
+TEST_F(PasswordStoreWithoutStoreTest, ThePasswordIsKeptInTheOwnersSettingsFile) {
     ASSERT_TRUE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
     const QString password = QString::fromStdString(server.password);
     const QString feedFile = homePath(QStringLiteral("news.xml"));
@@ -205,7 +205,7 @@ TEST_F(PasswordWithoutStoreTest, ThePasswordIsKeptInTheOwnersSettingsFile) {
 // A cron run without the bus, on settings that keep the password in the
 // store: the run cannot publish, says why, and leaves the marker for the runs
 // that reach the store.
-TEST_F(PasswordWithoutStoreTest, AMarkerWithNoStoreStaysAndTheRunSaysWhereThePasswordIs) {
+TEST_F(PasswordStoreWithoutStoreTest, AMarkerWithNoStoreStaysAndTheRunSaysWhereThePasswordIs) {
     const QString feedFile = homePath(QStringLiteral("news.xml"));
     TIniFile ini = settings();
     ini.writeString(QStringLiteral("Publish"), QStringLiteral("Location"),

@@ -4,7 +4,7 @@
 #include "publish/PublicationCopy.h"
 
 #include "feed/FeedLookups.h"
-#include "feed/SmallPublishedFeed.h"
+#include "support/SmallPublishedFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(PublicationCopy, TheProposedAddressIsTheLinksHostAndTheFileName) {
+TEST(PublicationCopyTest, TheProposedAddressIsTheLinksHostAndTheFileName) {
     const struct {
         const char* link;
         const char* name;
@@ -30,7 +30,7 @@ TEST(PublicationCopy, TheProposedAddressIsTheLinksHostAndTheFileName) {
         EXPECT_EQ(proposedFeedAddress(c.link, c.name), c.expected) << c.link;
 }
 
-TEST(PublicationCopy, KeepingTheNewestDropsTheUndatedAndThenTheOldest) {
+TEST(PublicationCopyTest, KeepingTheNewestDropsTheUndatedAndThenTheOldest) {
     const struct {
         int limit;
         long removed;
@@ -53,7 +53,7 @@ TEST(PublicationCopy, KeepingTheNewestDropsTheUndatedAndThenTheOldest) {
     }
 }
 
-TEST(PublicationCopy, AmongEqualDatesTheEarlierItemCountsAsNewer) {
+TEST(PublicationCopyTest, AmongEqualDatesTheEarlierItemCountsAsNewer) {
     LoadedFeed feed("<rss><channel><item><title>A</title></item><item><title>B</title></item>"
                     "<item><title>C</title></item></channel></rss>");
     EXPECT_EQ(keepNewestTopics(feed.doc(), 2), 1);
@@ -61,7 +61,7 @@ TEST(PublicationCopy, AmongEqualDatesTheEarlierItemCountsAsNewer) {
     EXPECT_EQ(headlineOf(itemsOf(feed.doc()).item(1)), u"B");
 }
 
-TEST(PublicationCopy, TheFingerprintIgnoresOnlyTheChannelsStampedDates) {
+TEST(PublicationCopyTest, TheFingerprintIgnoresOnlyTheChannelsStampedDates) {
     const auto fingerprint = [](const std::string& text) {
         LoadedFeed feed(text);
         return publicationFingerprint(feed.model);
@@ -78,7 +78,7 @@ TEST(PublicationCopy, TheFingerprintIgnoresOnlyTheChannelsStampedDates) {
     EXPECT_NE(fingerprint(replaced(Feed, "<item>", "<ttl>60</ttl><item>")), base);
 }
 
-TEST(PublicationCopy, ThePingBodyIsFormEncoded) {
+TEST(PublicationCopyTest, ThePingBodyIsFormEncoded) {
     EXPECT_EQ(webSubPingBody("https://example.org/news.xml?a=1&b=2+3"),
               "hub.mode=publish&hub.url=https%3A%2F%2Fexample.org%2Fnews.xml%3Fa%3D1%26b%3D2%2B3");
 }

@@ -1,7 +1,7 @@
 // A feed file published to the FTP server from Debian under the remote path
 // made of the FTP location and the file name.
 
-#include "xml/FtpTestServer.h"
+#include "support/FtpTestServer.h"
 #include "publish/PublishTarget.h"
 #include "xml/XmlSource.h"
 #include "xml/XmlWriter.h"
@@ -14,14 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(PublishFtp, TheFeedLandsWhereLocationAndNameSay) {
-    ftptest::FtpTestServer server;
+TEST(PublishFtpTest, TheFeedLandsWhereLocationAndNameSay) {
+    testsupport::FtpTestServer server;
     ASSERT_TRUE(server.start());
     const fs::path feed = server.root().string() + ".feed.xml";
     const std::string bytes = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<rss "
                               "version=\"2.0\">\r\n  <channel>\r\n    <title>caf\xE9</title>\r\n"
                               "  </channel>\r\n</rss>";
-    ftptest::writeFile(feed, bytes);
+    testsupport::writeFile(feed, bytes);
     const struct {
         std::string location;
         const char* stored;

@@ -17,7 +17,7 @@ QByteArray contentOf(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-TEST(PublishTarget, TheRemotePathJoinsLocationAndNameWithOneSlash) {
+TEST(PublishTargetTest, TheRemotePathJoinsLocationAndNameWithOneSlash) {
     const struct {
         const char* location;
         const char* name;
@@ -34,7 +34,7 @@ TEST(PublishTarget, TheRemotePathJoinsLocationAndNameWithOneSlash) {
         EXPECT_EQ(ftpRemotePath(c.location, c.name), c.expected) << c.location;
 }
 
-TEST(PublishTarget, AWebAddressNamesAWebDavFolderUnderItsOwnScheme) {
+TEST(PublishTargetTest, AWebAddressNamesAWebDavFolderUnderItsOwnScheme) {
     const struct {
         const char* entered;
         const char* location;
@@ -50,13 +50,13 @@ TEST(PublishTarget, AWebAddressNamesAWebDavFolderUnderItsOwnScheme) {
         EXPECT_EQ(webDavLocationOf(c.entered), c.location) << c.entered;
 }
 
-TEST(PublishTarget, TheLocalPathPutsOneSeparatorBeforeTheName) {
+TEST(PublishTargetTest, TheLocalPathPutsOneSeparatorBeforeTheName) {
     EXPECT_EQ(localPublicationPath("/srv/www", "news.xml"), "/srv/www/news.xml");
     EXPECT_EQ(localPublicationPath("/srv/www/", "news.xml"), "/srv/www/news.xml");
     EXPECT_EQ(localPublicationPath("/", "news.xml"), "/news.xml");
 }
 
-TEST(PublishTarget, AddingASiteWritesTheWholeListWithCrLfAndKeepsEmptyAndRepeatedOnes) {
+TEST(PublishTargetTest, AddingASiteWritesTheWholeListWithCrLfAndKeepsEmptyAndRepeatedOnes) {
     QTemporaryDir dir;
     const QString prog = dir.path() + "/";
     QStringList sites = readFtpSites(prog);
@@ -70,7 +70,7 @@ TEST(PublishTarget, AddingASiteWritesTheWholeListWithCrLfAndKeepsEmptyAndRepeate
     EXPECT_EQ(readFtpSites(prog), expected);
 }
 
-TEST(PublishTarget, AddingASiteThatCannotBeWrittenLeavesListAndFileAsTheyWere) {
+TEST(PublishTargetTest, AddingASiteThatCannotBeWrittenLeavesListAndFileAsTheyWere) {
     QTemporaryDir dir;
     const QString prog = dir.path() + "/";
     QStringList sites = {"a/b"};
@@ -86,7 +86,7 @@ TEST(PublishTarget, AddingASiteThatCannotBeWrittenLeavesListAndFileAsTheyWere) {
     EXPECT_EQ(contentOf(ftpSitesPath(prog)), "a/b\r\n");
 }
 
-TEST(PublishTarget, TheFtpDetailsMessageNamesWhatIsMissing) {
+TEST(PublishTargetTest, TheFtpDetailsMessageNamesWhatIsMissing) {
     const QString user = "Enter your FTP User ID in the User ID field";
     const QString password = "Enter your FTP Password in the Password field";
     const QString end = "\nThen:\nPress the Publish Button.";

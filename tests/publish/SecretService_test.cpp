@@ -1,12 +1,12 @@
 // Passwords in a real secret service: gnome-keyring on a session bus of the
 // test's own. The first test starts this program again inside
 // dbus-run-session with the keyring running (with-secret-service.sh), HOME
-// and the XDG folders in a scratch folder, and runs the InSecretService
+// and the XDG folders in a scratch folder, and runs the SecretServiceSessionTest
 // tests there; outside that session they have no store to talk to.
-#include "capture/PageServer.h"
-#include "editing/EditingForm.h"
+#include "support/PageServer.h"
+#include "form/EditingForm.h"
 #include "publish/PasswordStore.h"
-#include "xml/FtpTestServer.h"
+#include "support/FtpTestServer.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -34,7 +34,7 @@ constexpr int SessionRunMs = 100000;
 
 } // namespace
 
-TEST(SecretService, TheStoreTestsPassInASessionWithGnomeKeyring) {
+TEST(SecretServiceTest, TheStoreTestsPassInASessionWithGnomeKeyring) {
     for (const char* tool : {"dbus-run-session", "dbus-send", "gnome-keyring-daemon"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed (scripts/deps.sh installs it)";
@@ -62,7 +62,7 @@ TEST(SecretService, TheStoreTestsPassInASessionWithGnomeKeyring) {
     session.start(QStringLiteral("dbus-run-session"),
                   {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral(WITH_SECRET_SERVICE),
                    QCoreApplication::applicationFilePath(),
-                   QStringLiteral("--gtest_filter=InSecretService*")});
+                   QStringLiteral("--gtest_filter=SecretServiceSessionTest*")});
     ASSERT_TRUE(session.waitForStarted());
     const bool ended = session.waitForFinished(SessionRunMs);
     if (!ended) {
@@ -77,7 +77,7 @@ TEST(SecretService, TheStoreTestsPassInASessionWithGnomeKeyring) {
     const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
     int inSession = 0;
     for (int i = 0; i < tests.total_test_suite_count(); ++i)
-        if (std::string(tests.GetTestSuite(i)->name()) == "InSecretService")
+        if (std::string(tests.GetTestSuite(i)->name()) == "SecretServiceSessionTest")
             inSession = tests.GetTestSuite(i)->total_test_count();
     ASSERT_GT(inSession, 0);
     EXPECT_NE(output.find("[  PASSED  ] " + std::to_string(inSession) + " tests"),
@@ -86,14 +86,14 @@ TEST(SecretService, TheStoreTestsPassInASessionWithGnomeKeyring) {
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
 }
 
-class InSecretService : public EditingFormFixture {
+class SecretServiceSessionTest : public EditingFormFixture {
 protected:
-    ftptest::FtpTestServer server;
+    testsupport::FtpTestServer server;
     TKeychainStore store{WindowSecretStoreTimeout};
 
     void SetUp() override {
         if (!qEnvironmentVariableIsSet(SessionVariable))
-            GTEST_SKIP() << "runs inside the session SecretService."
+            GTEST_SKIP() << "runs inside the session SecretServiceTest."
                             "TheStoreTestsPassInASessionWithGnomeKeyring starts";
         EditingFormFixture::SetUp();
     }
@@ -145,7 +145,7 @@ protected:
     }
 };
 
-TEST_F(InSecretService, APasswordIsStoredAndReadBackUnderItsOwnKey) {
+TEST_F(SecretServiceSessionTest, APasswordIsStoredAndReadBackUnderItsOwnKey) {
     const QString here = secretStoreKey(QStringLiteral("host/feeds"), QStringLiteral("me"));
     EXPECT_FALSE(store.read(here).password.has_value());
     EXPECT_TRUE(store.read(here).answered);
@@ -162,7 +162,7 @@ TEST_F(InSecretService, APasswordIsStoredAndReadBackUnderItsOwnKey) {
         std::nullopt);
 }
 
-TEST_F(InSecretService, TheWindowMovesAPlainPasswordIntoTheStoreAndPublishesWithIt) {
+TEST_F(SecretServiceSessionTest, TheWindowMovesAPlainPasswordIntoTheStoreAndPublishesWithIt) {
     startFtpServer();
     writeFtpSettings(password());
     startWindow();
@@ -180,7 +180,7 @@ TEST_F(InSecretService, TheWindowMovesAPlainPasswordIntoTheStoreAndPublishesWith
     expectOnlyTheMarker(password());
 }
 
-TEST_F(InSecretService, APasswordTypedInTheWindowGoesIntoTheStoreWhenPublishing) {
+TEST_F(SecretServiceSessionTest, APasswordTypedInTheWindowGoesIntoTheStoreWhenPublishing) {
     startFtpServer();
     ASSERT_TRUE(store.write(key(), QStringLiteral("an old password")));
     writeFtpSettings(StoredPasswordMarker);
@@ -194,7 +194,7 @@ TEST_F(InSecretService, APasswordTypedInTheWindowGoesIntoTheStoreWhenPublishing)
 
 // A run from cron that is given the session's bus reads the password from the
 // store as the window does.
-TEST_F(InSecretService, AnUnattendedRunOnTheSessionBusPublishesWithThePasswordFromTheStore) {
+TEST_F(SecretServiceSessionTest, AnUnattendedRunOnTheSessionBusPublishesWithThePasswordFromTheStore) {
     startFtpServer();
     PageServer pages;
     pages.serve("/page.html", {"<html><body><p><a href=\"http://news.test/one.html\">First "

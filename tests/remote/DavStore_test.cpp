@@ -4,7 +4,8 @@
 // connection.
 
 #include "remote/DavStore.h"
-#include "xml/DavTestServer.h"
+#include "support/DavTestServer.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,13 @@ std::string feedBytes() {
 
 class DavStoreTest : public testing::Test {
 protected:
-    davtest::DavTestServer server;
+    testsupport::DavTestServer server;
     fs::path local;
 
     void SetUp() override {
         ASSERT_TRUE(server.start());
         local = server.root().parent_path() / "local.xml";
-        ftptest::writeFile(local, feedBytes());
+        testsupport::writeFile(local, feedBytes());
     }
     std::string location(const std::string& path = "feeds/news.xml") const {
         return "dav://" + server.host() + "/" + path;
@@ -96,17 +97,16 @@ TEST_F(DavStoreTest, FailuresSayWhatFailedAndLeaveThePublishedFileAsItWas) {
 TEST(DavStoreStallTest, AStalledServerEndsTheStoreAfterTheNoProgressLimit) {
     // Connections are taken but nothing is ever answered.
     int port = 0;
-    const int silent = ftptest::listenOnLoopback(port);
+    const int silent = testsupport::listenOnLoopback(port);
     ASSERT_GE(silent, 0);
-    const fs::path local = fs::temp_directory_path() / ("davstall-" + std::to_string(port));
-    ftptest::writeFile(local, "<rss/>");
+    const testsupport::ScratchFolder dir("quillo-davstall");
+    const std::string local = dir.write("feed.xml", "<rss/>");
     TStoreOptions options;
     options.noProgressLimitSeconds = 1;
     const std::string host = "127.0.0.1:" + std::to_string(port);
-    const TStoreResult r = storeByDav("dav://" + host + "/feeds/news.xml", "quillo", "secret",
-                                      local.string(), options);
+    const TStoreResult r =
+        storeByDav("dav://" + host + "/feeds/news.xml", "quillo", "secret", local, options);
     ::close(silent);
-    fs::remove(local);
     EXPECT_FALSE(r.stored);
     EXPECT_EQ(r.failure, TStoreFailure::Upload);
     EXPECT_EQ(r.detail, "Upload to " + host + " stopped: no progress for 1 seconds");

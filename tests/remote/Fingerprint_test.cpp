@@ -2,7 +2,8 @@
 // keys made for the test.
 
 #include "remote/Fingerprint.h"
-#include "xml/SecureTestServers.h"
+#include "support/ScratchFolder.h"
+#include "support/SshTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,16 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(FingerprintTest, IsTheOneSshKeygenShows) {
-    const fs::path dir = securetest::newTemporaryDirectory("quillo-keys");
-    ASSERT_FALSE(dir.empty());
+    const testsupport::ScratchFolder dir("quillo-keys");
     for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
-        const securetest::SshKey key = securetest::makeSshKey(dir / type, type);
+        const testsupport::SshKey key = testsupport::makeSshKey(dir / type, type);
         ASSERT_FALSE(key.publicLine.empty()) << type;
         const std::string encoded = key.publicLine.substr(key.publicLine.find(' ') + 1);
         std::string blob;
-        ASSERT_EQ(securetest::run({"sh", "-c", "printf %s '" + encoded + "' | base64 -d"}, &blob),
+        ASSERT_EQ(testsupport::run({"sh", "-c", "printf %s '" + encoded + "' | base64 -d"}, &blob),
                   0);
         EXPECT_EQ(hostKeyFingerprint(blob), key.fingerprint) << type;
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

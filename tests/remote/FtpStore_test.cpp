@@ -2,7 +2,7 @@
 // misbehaving.
 
 #include "remote/Remote.h"
-#include "xml/FtpTestServer.h"
+#include "support/FtpTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <random>
 
 namespace fs = std::filesystem;
-using ftptest::FtpTestServer;
+using testsupport::FtpTestServer;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -59,7 +59,7 @@ protected:
     void startServer(const std::string& mode = "normal", long after = 65536) {
         ASSERT_TRUE(server.start(mode, after)) << "the FTP server did not start";
     }
-    void setLocal(const std::string& bytes) { ftptest::writeFile(local, bytes); }
+    void setLocal(const std::string& bytes) { testsupport::writeFile(local, bytes); }
 
     bool put(const std::string& path, Lines& errors, const std::string& password = "",
              long limit = FtpNoProgressLimitSeconds) {
@@ -185,7 +185,7 @@ TEST_F(FtpStoreTest, TheDetailOfAFailureSaysWhatWentWrong) {
     fs::create_directories(server.root() / "feeds");
     setLocal("new");
     const std::string at = server.host();
-    const std::string nobody = "127.0.0.1:" + std::to_string(ftptest::freePort());
+    const std::string nobody = "127.0.0.1:" + std::to_string(testsupport::freePort());
     const struct {
         std::string hostAndPath;
         std::string password;
@@ -213,7 +213,7 @@ TEST_F(FtpStoreTest, TheDetailOfAFailureSaysWhatWentWrong) {
 TEST_F(FtpStoreTest, ReportsAServerThatIsNotThere) {
     setLocal("new");
     Lines errors;
-    std::string host = "127.0.0.1:" + std::to_string(ftptest::freePort());
+    std::string host = "127.0.0.1:" + std::to_string(testsupport::freePort());
     EXPECT_FALSE(putFileByFtp(host + "/news.xml", "quillo", "secret", &errors, local.string()));
     EXPECT_EQ(asLines(errors), Lines{"Unable to make Internet connection"});
     EXPECT_FALSE(putFileByFtp("/news.xml", "quillo", "secret", nullptr, local.string()));
@@ -266,7 +266,7 @@ TEST_F(FtpStoreTest, AServerThatStopsAnsweringEndsTheStoreAfterTheLimit) {
             host = stalled.host();
         } else {
             int port = 0;
-            listener = ftptest::listenOnLoopback(port);
+            listener = testsupport::listenOnLoopback(port);
             ASSERT_GE(listener, 0);
             host = "127.0.0.1:" + std::to_string(port);
         }

@@ -4,8 +4,10 @@
 
 #include "remote/SecureStore.h"
 #include "remote/StoreParts.h"
-#include "xml/FtpTestServer.h"
-#include "xml/SecureTestServers.h"
+#include "support/FtpTestServer.h"
+#include "support/ScratchFolder.h"
+#include "support/SshTestServer.h"
+#include "support/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,11 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using ftptest::FtpTestServer;
-using ftptest::readFile;
-using ftptest::writeFile;
-using securetest::SshTestServer;
-using securetest::TestAuthority;
+using testsupport::FtpTestServer;
+using testsupport::readFile;
+using testsupport::SshTestServer;
+using testsupport::TestAuthority;
+using testsupport::writeFile;
 using Names = std::vector<std::string>;
 
 namespace {
@@ -170,7 +172,7 @@ TEST_F(SecureStoreSftpTest, AnEmptyPasswordLogsInWithTheKeyOrTheAgent) {
     for (int i = 0; i < 100 && !fs::exists(socket); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::setenv("SSH_AUTH_SOCK", socket.c_str(), 1);
-    EXPECT_EQ(securetest::run({"ssh-add", (server.clientSshDirectory() / "id_ed25519").string()}),
+    EXPECT_EQ(testsupport::run({"ssh-add", (server.clientSshDirectory() / "id_ed25519").string()}),
               0);
     TStoreResult byAgent = store("/feeds/news.xml", "", options());
     ::unsetenv("SSH_AUTH_SOCK");
@@ -230,12 +232,12 @@ TEST_F(SecureStoreSftpTest, AnUnknownHostKeyIsTrustedOnlyWhenTheAnswerIsYes) {
     EXPECT_TRUE(again.stored) << again.detail;
     EXPECT_EQ(asked.size(), 3u);
     // And OpenSSH's own client takes the line Quillo wrote.
-    EXPECT_EQ(securetest::run({"ssh-keygen", "-F", server.knownHostsName(), "-f",
+    EXPECT_EQ(testsupport::run({"ssh-keygen", "-F", server.knownHostsName(), "-f",
                                (ssh / "known_hosts").string()}),
               0);
 
     // Known under a hashed name, as Debian's ssh writes them: nothing is asked.
-    ASSERT_EQ(securetest::run({"ssh-keygen", "-H", "-f", (ssh / "known_hosts").string()}), 0);
+    ASSERT_EQ(testsupport::run({"ssh-keygen", "-H", "-f", (ssh / "known_hosts").string()}), 0);
     ASSERT_EQ(readFile(ssh / "known_hosts").find(server.knownHostsName()), std::string::npos);
     TStoreResult hashed = store("/feeds/news.xml", server.password, options(true));
     EXPECT_TRUE(hashed.stored) << hashed.detail;
@@ -243,7 +245,7 @@ TEST_F(SecureStoreSftpTest, AnUnknownHostKeyIsTrustedOnlyWhenTheAnswerIsYes) {
 }
 
 TEST_F(SecureStoreSftpTest, AChangedHostKeyIsRefusedAndKnownHostsIsKept) {
-    const securetest::SshKey other = securetest::makeSshKey(server.root() / "other_ed25519");
+    const testsupport::SshKey other = testsupport::makeSshKey(server.root() / "other_ed25519");
     const std::string known = "# before\n" + server.knownHostsName() + " " + other.publicLine +
                               "\nexample.org " + server.hostKey().publicLine + "\n";
     writeFile(ssh / "known_hosts", known);
@@ -303,7 +305,7 @@ TEST_F(SecureStoreSftpTest, ReportsWhatKeptTheFeedFromTheServer) {
          "Directory nosuch not found on " + at},
         {"sftp://" + at + "/feeds/nosuch/news.xml", server.password, TStoreFailure::Directory,
          "Directory feeds/nosuch not found on " + at},
-        {"sftp://127.0.0.1:" + std::to_string(ftptest::freePort()) + "/feeds/news.xml",
+        {"sftp://127.0.0.1:" + std::to_string(testsupport::freePort()) + "/feeds/news.xml",
          server.password, TStoreFailure::Connection, ""},
         {"sftp://127.0.0.1:99999/feeds/news.xml", server.password, TStoreFailure::Location,
          unknownAddress("sftp://127.0.0.1:99999/feeds/news.xml")},
@@ -490,13 +492,13 @@ TEST_F(SecureStoreFtpsTest, AServerThatStopsAnsweringEndsTheStore) {
 
 TEST(SecureStoreStallTest, AServerThatNeverAnswersEndsTheStore) {
     int port = 0;
-    const int silent = ftptest::listenOnLoopback(port);
+    const int silent = testsupport::listenOnLoopback(port);
     ASSERT_GE(silent, 0);
-    const fs::path dir = securetest::newTemporaryDirectory("quillo-stall");
+    const testsupport::ScratchFolder dir("quillo-stall");
     writeFile(dir / "feed.xml", "<rss/>");
     TStoreOptions o;
     o.noProgressLimitSeconds = 1;
-    o.sshDirectory = dir.string();
+    o.sshDirectory = dir.path().string();
     const std::string at = "127.0.0.1:" + std::to_string(port);
     for (const char* scheme : {"sftp://", "ftps://"}) {
         TStoreResult r =
@@ -506,7 +508,6 @@ TEST(SecureStoreStallTest, AServerThatNeverAnswersEndsTheStore) {
         EXPECT_EQ(r.detail, "No answer from " + at + " for 1 seconds") << scheme;
     }
     ::close(silent);
-    fs::remove_all(dir);
 }
 
 // ---- The scheme decides
@@ -556,12 +557,10 @@ TEST(SecureStoreSchemeTest, PlainFtpIsStoredAsBeforeWithOrWithoutItsScheme) {
 // after the scheme: such a location is refused before any connection.
 TEST(SecureStoreSchemeTest, AMistypedSchemeOrHostIsRefusedBeforeAnyConnection) {
     int port = 0;
-    const int listener = ftptest::listenOnLoopback(port);
+    const int listener = testsupport::listenOnLoopback(port);
     ASSERT_GE(listener, 0);
     ::fcntl(listener, F_SETFL, O_NONBLOCK);
-    const fs::path dir =
-        fs::temp_directory_path() / ("quillo-scheme-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const testsupport::ScratchFolder dir("quillo-scheme");
     writeFile(dir / "feed.xml", feedBytes(100));
     const std::string at = "127.0.0.1:" + std::to_string(port);
     const std::string locations[] = {
@@ -593,7 +592,6 @@ TEST(SecureStoreSchemeTest, AMistypedSchemeOrHostIsRefusedBeforeAnyConnection) {
             ::close(reached);
     }
     ::close(listener);
-    fs::remove_all(dir);
 }
 
 TEST(SecureStoreSchemeTest, PlausibleHostsAreNamesAndAddressesWithAnOptionalPort) {

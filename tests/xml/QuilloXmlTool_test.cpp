@@ -1,7 +1,8 @@
 // quillo-xml, run as a program.
 
 #include "feed/FeedTemplate.h"
-#include "xml/FtpTestServer.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ToolTest : public ::testing::Test {
+class QuilloXmlToolTest : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("quillo-tool-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    testsupport::ScratchFolder scratch{"quillo-tool"};
+    const fs::path dir = scratch.path();
     std::string out, err;
-
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string file(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -52,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(ToolTest, CheckReportsEachFile) {
+TEST_F(QuilloXmlToolTest, CheckReportsEachFile) {
     std::string good = file("good.xml", "<rss><channel/></rss>");
     std::string bad = file("bad.xml", "<rss><channel></rss>");
     std::string missing = (dir / "missing.xml").string();
@@ -73,7 +67,7 @@ TEST_F(ToolTest, CheckReportsEachFile) {
     EXPECT_EQ(l3, missing + ": File " + missing + " could not be found");
 }
 
-TEST_F(ToolTest, FormatWritesWhatSaveToSourceWrites) {
+TEST_F(QuilloXmlToolTest, FormatWritesWhatSaveToSourceWrites) {
     std::string feed = file("feed.xml", "<?xml version='1.0' encoding='iso-8859-1'?>\n"
                                         "<rss version='2.0'><channel><title>Caf\xE9</title>"
                                         "<item><title><![CDATA[D\xE9j\xE0]]></title></item>"
@@ -91,7 +85,7 @@ TEST_F(ToolTest, FormatWritesWhatSaveToSourceWrites) {
     EXPECT_EQ(out, read(once));
 }
 
-TEST_F(ToolTest, FormatReadsStandardInputAsMemory) {
+TEST_F(QuilloXmlToolTest, FormatReadsStandardInputAsMemory) {
     std::string tmpl = file("template.xml", std::string(NewFeedTemplate));
     ASSERT_EQ(tool("format -", tmpl), 0) << err;
     EXPECT_EQ(out.size(), 329u);
@@ -103,7 +97,7 @@ TEST_F(ToolTest, FormatReadsStandardInputAsMemory) {
     EXPECT_EQ(out, read(again));
 }
 
-TEST_F(ToolTest, FormatWritesWhatWasBuiltAndFailsOnErrors) {
+TEST_F(QuilloXmlToolTest, FormatWritesWhatWasBuiltAndFailsOnErrors) {
     std::string broken = file("broken.xml", "<rss><channel><title>t</title>");
     EXPECT_EQ(tool("format '" + broken + "'"), 1);
     EXPECT_EQ(out, "<rss><channel><title>t</title></channel>\n</rss>\n");
@@ -113,7 +107,7 @@ TEST_F(ToolTest, FormatWritesWhatWasBuiltAndFailsOnErrors) {
     EXPECT_NE(err.find("could not be found"), std::string::npos);
 }
 
-TEST_F(ToolTest, CheckFeedPrintsEveryFindingAndExitsByTheWorstFile) {
+TEST_F(QuilloXmlToolTest, CheckFeedPrintsEveryFindingAndExitsByTheWorstFile) {
     const std::string head = "<rss version='2.0'><channel><title>t</title>"
                              "<link>http://example.com/</link><description>d</description>";
     // The DTD is named but not fetched: a check reaches no network.
@@ -172,7 +166,7 @@ TEST_F(ToolTest, CheckFeedPrintsEveryFindingAndExitsByTheWorstFile) {
 // The DTD a feed names is on a server on 127.0.0.1 (with a large attribute
 // default): format reads none of it unless asked, and asked, writes none of
 // it back and counts its defaults against the expansion limit.
-TEST_F(ToolTest, FormatFetchesADtdOnlyWhenAskedAndWritesNoneOfIt) {
+TEST_F(QuilloXmlToolTest, FormatFetchesADtdOnlyWhenAskedAndWritesNoneOfIt) {
     const fs::path served = dir / "served";
     fs::create_directories(served);
     std::ofstream(served / "rss.dtd", std::ios::binary)
@@ -180,11 +174,11 @@ TEST_F(ToolTest, FormatFetchesADtdOnlyWhenAskedAndWritesNoneOfIt) {
     pid_t server = -1;
     int port = 0;
     for (int attempt = 0; attempt < 5 && server <= 0; ++attempt) {
-        port = ftptest::freePort();
-        server = ftptest::spawnQuietly(
+        port = testsupport::freePort();
+        server = testsupport::spawnQuietly(
             {"/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", std::to_string(port)},
             served.string());
-        if (server > 0 && !ftptest::waitUntilListening(server, port))
+        if (server > 0 && !testsupport::waitUntilListening(server, port))
             server = -1;
     }
     ASSERT_GT(server, 0);
@@ -216,7 +210,7 @@ TEST_F(ToolTest, FormatFetchesADtdOnlyWhenAskedAndWritesNoneOfIt) {
     EXPECT_EQ(out, few + ": ok\n");
 }
 
-TEST_F(ToolTest, UsageErrors) {
+TEST_F(QuilloXmlToolTest, UsageErrors) {
     for (const char* args : {"", "check", "format", "format a b", "lint x", "check-feed",
                              "--fetch-dtd", "--fetch-dtd check-feed x"}) {
         EXPECT_EQ(tool(args), 2) << args;

@@ -1,6 +1,7 @@
 // Loads: what a load leaves in the document and the error list, OutCharSet,
 // and round trips through the writer.
 
+#include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlWriter.h"
 
@@ -9,24 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class LoadTest : public ::testing::Test {
+class XmlDomLoadTest : public ::testing::Test {
 protected:
     TXmlObjModel model;
-    fs::path dir = fs::temp_directory_path() /
-                   ("quillo-load-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    testsupport::ScratchFolder scratch{"quillo-load"};
+    const fs::path dir = scratch.path();
 
     std::string file(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -45,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(LoadTest, ProgramSettingsAreTheDefaults) {
+TEST_F(XmlDomLoadTest, ProgramSettingsAreTheDefaults) {
     EXPECT_EQ(model.BufferSize(), 8192u);
     EXPECT_TRUE(model.NormalizeData());
     EXPECT_TRUE(model.IgnoreCase());
@@ -59,7 +52,7 @@ TEST_F(LoadTest, ProgramSettingsAreTheDefaults) {
     EXPECT_FALSE(doc()->hasChildNodes());
 }
 
-TEST_F(LoadTest, AParseErrorKeepsWhatWasBuiltBeforeIt) {
+TEST_F(XmlDomLoadTest, AParseErrorKeepsWhatWasBuiltBeforeIt) {
     std::string feed = "<rss><channel>";
     for (int i = 0; i < 9; ++i)
         feed += "<item>" + std::to_string(i) + "</item>";
@@ -77,7 +70,7 @@ TEST_F(LoadTest, AParseErrorKeepsWhatWasBuiltBeforeIt) {
     EXPECT_EQ(doc()->childNodes().length(), 1);
 }
 
-TEST_F(LoadTest, AMissingSourceEmptiesTheDocumentAndKeepsOutCharSet) {
+TEST_F(XmlDomLoadTest, AMissingSourceEmptiesTheDocumentAndKeepsOutCharSet) {
     ASSERT_TRUE(memory("<a><b/></a>"));
     model.setOutCharSet(ceUTF16LE);
     std::string missing = (dir / "nope.xml").string();
@@ -89,7 +82,7 @@ TEST_F(LoadTest, AMissingSourceEmptiesTheDocumentAndKeepsOutCharSet) {
     EXPECT_EQ(model.OutCharSet(), ceUTF16LE);
 }
 
-TEST_F(LoadTest, OutCharSetFollowsLoadFromSourceOnly) {
+TEST_F(XmlDomLoadTest, OutCharSetFollowsLoadFromSourceOnly) {
     struct Case {
         std::string bytes;
         TXmlCharEncoding expected;
@@ -113,12 +106,12 @@ TEST_F(LoadTest, OutCharSetFollowsLoadFromSourceOnly) {
     }
 }
 
-TEST_F(LoadTest, AUtf8FileWithoutDeclarationIsWrittenBackInUtf8WithoutSignature) {
+TEST_F(XmlDomLoadTest, AUtf8FileWithoutDeclarationIsWrittenBackInUtf8WithoutSignature) {
     model.loadFromSource(file("in.xml", "<r><e><![CDATA[caf\xC3\xA9]]></e></r>"));
     EXPECT_EQ(saved("out.xml"), "<r><e><![CDATA[caf\xC3\xA9]]></e></r>\n");
 }
 
-TEST_F(LoadTest, RaiseErrorsThrowsTheFirstLine) {
+TEST_F(XmlDomLoadTest, RaiseErrorsThrowsTheFirstLine) {
     model.setRaiseErrors(true);
     try {
         memory("<a>");
@@ -129,7 +122,7 @@ TEST_F(LoadTest, RaiseErrorsThrowsTheFirstLine) {
     EXPECT_NO_THROW(memory("<a/>"));
 }
 
-TEST_F(LoadTest, TheReaderFeedsTheLookupsThePartsRelyOn) {
+TEST_F(XmlDomLoadTest, TheReaderFeedsTheLookupsThePartsRelyOn) {
     ASSERT_TRUE(memory("<rss version=\"2.0\"> <channel><Item><title>  Hello\n     world  </title>"
                        "<link/><author>me</author></Item></channel>"
                        "<channel><item><title>second</title></item></channel></rss>"));
@@ -148,7 +141,7 @@ TEST_F(LoadTest, TheReaderFeedsTheLookupsThePartsRelyOn) {
 
 // Text the writer had to split or reference reads back the same, through
 // other readers and through this one.
-TEST_F(LoadTest, NonBmpTextRoundTrips) {
+TEST_F(XmlDomLoadTest, NonBmpTextRoundTrips) {
     auto r = doc()->appendElement(doc(), u"r");
     doc()->appendText(doc()->appendElement(r, u"t"), u"smile \xD83D\xDE00 \u20ac");
     r->setAttribute(u"a", u"\xD83D\xDE00");
@@ -168,7 +161,7 @@ TEST_F(LoadTest, NonBmpTextRoundTrips) {
 // A section holding what ISO-8859-1 cannot hold, or "]]>", is written in
 // pieces; reading them back gives the one section again, so that every
 // edit-and-save of a feed leaves its text as it was.
-TEST_F(LoadTest, ASplitCDataSectionReadsBackAsOneSection) {
+TEST_F(XmlDomLoadTest, ASplitCDataSectionReadsBackAsOneSection) {
     const std::u16string values[] = {
         u"5 \u20ac a month",
         u"\xD83D\xDE00",
@@ -202,7 +195,7 @@ TEST_F(LoadTest, ASplitCDataSectionReadsBackAsOneSection) {
 
 // Only references between two CDATA delimiters join the sections (how the
 // writer splits one); other text stays apart, each piece exactly as read.
-TEST_F(LoadTest, CharacterDataJoinsOnlyTheSectionItTouches) {
+TEST_F(XmlDomLoadTest, CharacterDataJoinsOnlyTheSectionItTouches) {
     struct Case {
         const char* input;
         long children;
@@ -234,7 +227,7 @@ TEST_F(LoadTest, CharacterDataJoinsOnlyTheSectionItTouches) {
     }
 }
 
-TEST_F(LoadTest, ALoadedDocumentIsWrittenAsItWasRead) {
+TEST_F(XmlDomLoadTest, ALoadedDocumentIsWrittenAsItWasRead) {
     std::string feed = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                        "<!--top-->\r\n"
                        "<rss version=\"2.0\">\r\n"

@@ -24,7 +24,7 @@ const std::u16string kValues[] = {
     u"0123456789abcdef&0123456789abcdef<0123456789abcdef\n0123456789abcdef\u00e9",
 };
 
-TEST(DomStorageTest, ValuesComeBackUnchanged) {
+TEST(XmlDomStorageTest, ValuesComeBackUnchanged) {
     auto doc = TXmlDocument::create();
     auto e = doc->createElement(u"e");
     for (const auto& v : kValues) {
@@ -41,7 +41,7 @@ TEST(DomStorageTest, ValuesComeBackUnchanged) {
     }
 }
 
-TEST(DomStorageTest, AValueHandedOutFollowsItsNode) {
+TEST(XmlDomStorageTest, AValueHandedOutFollowsItsNode) {
     auto doc = TXmlDocument::create();
     auto text = doc->createTextNode(u"first");
     const std::u16string& value = text->nodeValue();
@@ -51,7 +51,7 @@ TEST(DomStorageTest, AValueHandedOutFollowsItsNode) {
     EXPECT_EQ(text->text(), u"second \u20ac");
 }
 
-TEST(DomStorageTest, NodesHeldOutliveTheirDocument) {
+TEST(XmlDomStorageTest, NodesHeldOutliveTheirDocument) {
     TXmlNodePtr item, title, text;
     {
         TXmlObjModel model;
@@ -77,7 +77,7 @@ TEST(DomStorageTest, NodesHeldOutliveTheirDocument) {
 // The writer writes UTF-8 and ISO-8859-1 output straight from the compact
 // form; the 16-bit text it makes for xmlText goes the long way. Both must
 // give the same bytes in every layout.
-TEST(DomStorageTest, BytesWrittenFromCompactValuesAreThoseOfTheText) {
+TEST(XmlDomStorageTest, BytesWrittenFromCompactValuesAreThoseOfTheText) {
     for (const char16_t* declared : {u"UTF-8", u"ISO-8859-1"})
         for (bool formatted : {true, false})
             for (TXmlLineBreakMode mode : {lbmCR, lbmCRLF, lbmLF})
@@ -108,7 +108,7 @@ TEST(DomStorageTest, BytesWrittenFromCompactValuesAreThoseOfTheText) {
 // ASCII and two-byte letters in a block, at every offset, and blocks broken
 // by a three-byte letter or a pair, keep their text and take the bytes the
 // writer's own encoder gives.
-TEST(DomStorageTest, EveryMixOfLettersInABlockComesBackUnchanged) {
+TEST(XmlDomStorageTest, EveryMixOfLettersInABlockComesBackUnchanged) {
     auto doc = TXmlDocument::create();
     auto t = doc->createTextNode(u"");
     const char16_t breakers[] = {0, u'\u4e1c', 0xD83D};
@@ -136,7 +136,7 @@ TEST(DomStorageTest, EveryMixOfLettersInABlockComesBackUnchanged) {
 // Large loads have their memory made ready ahead of them: loads one after
 // another, one that fails early and one after it all give whole trees, and
 // the nodes of an earlier load still held keep their values.
-TEST(DomStorageTest, LargeLoadsOneAfterAnotherGiveWholeTrees) {
+TEST(XmlDomStorageTest, LargeLoadsOneAfterAnotherGiveWholeTrees) {
     auto feed = [](int items, const std::string& tail) {
         std::string s = "<rss><channel>";
         for (int i = 0; i < items; ++i)

@@ -10,7 +10,7 @@ namespace {
 using Attrs = std::vector<TXmlAttr>;
 
 // Builds trees the way a load does, through the tree builder.
-class DomTest : public ::testing::Test {
+class XmlDomTest : public ::testing::Test {
 protected:
     TXmlDocumentPtr doc = TXmlDocument::create();
     TXmlTreeBuilder b{*doc};
@@ -29,7 +29,7 @@ protected:
 
 // Pieces of one element are its text as read; passing to another element
 // puts one space between.
-TEST_F(DomTest, TextJoinsPiecesOfOneElementAsTheyAreAndOthersWithOneSpace) {
+TEST_F(XmlDomTest, TextJoinsPiecesOfOneElementAsTheyAreAndOthersWithOneSpace) {
     open(u"r");
     open(u"p"); // a <b>b</b> c
     text(u"a");
@@ -59,7 +59,7 @@ TEST_F(DomTest, TextJoinsPiecesOfOneElementAsTheyAreAndOthersWithOneSpace) {
     EXPECT_EQ(doc->text(), u"a b c ab  x y");
 }
 
-TEST_F(DomTest, MissingNodesGiveMissingNodesAndEmptyText) {
+TEST_F(XmlDomTest, MissingNodesGiveMissingNodesAndEmptyText) {
     open(u"item");
     leaf(u"title");
     leaf(u"link");
@@ -79,7 +79,7 @@ TEST_F(DomTest, MissingNodesGiveMissingNodesAndEmptyText) {
     EXPECT_EQ(nextSiblingOf(root()), nullptr);
 }
 
-TEST_F(DomTest, NodeListItemOutOfRangeIsNull) {
+TEST_F(XmlDomTest, NodeListItemOutOfRangeIsNull) {
     open(u"r");
     leaf(u"a");
     leaf(u"b");
@@ -91,7 +91,7 @@ TEST_F(DomTest, NodeListItemOutOfRangeIsNull) {
     EXPECT_EQ(list.item(1)->nodeName(), u"b");
 }
 
-TEST_F(DomTest, SelectNodesTakesDirectChildrenByFoldedName) {
+TEST_F(XmlDomTest, SelectNodesTakesDirectChildrenByFoldedName) {
     doc->settings().IgnoreCase = true;
     open(u"channel");
     leaf(u"Item");
@@ -115,7 +115,7 @@ TEST_F(DomTest, SelectNodesTakesDirectChildrenByFoldedName) {
         EXPECT_EQ(root()->selectNodes(bad).length(), 0) << std::string(bad, bad + 1);
 }
 
-TEST_F(DomTest, NameMatchFoldsAsciiLettersOnly) {
+TEST_F(XmlDomTest, NameMatchFoldsAsciiLettersOnly) {
     doc->settings().IgnoreCase = true;
     open(u"r");
     leaf(u"\u00e9t\u00e9");
@@ -126,7 +126,7 @@ TEST_F(DomTest, NameMatchFoldsAsciiLettersOnly) {
     EXPECT_EQ(root()->selectNodes(u"\u4e01").length(), 0);
 }
 
-TEST_F(DomTest, DocumentGetElementsByTagNameIsExactAndInDocumentOrder) {
+TEST_F(XmlDomTest, DocumentGetElementsByTagNameIsExactAndInDocumentOrder) {
     doc->settings().IgnoreCase = true;
     b.processingInstruction(u"xml", u"version=\"1.0\"");
     open(u"rss");
@@ -153,7 +153,7 @@ TEST_F(DomTest, DocumentGetElementsByTagNameIsExactAndInDocumentOrder) {
     EXPECT_EQ(doc->getElementsByTagName(u"channel").item(1)->nextSibling(), nullptr);
 }
 
-TEST_F(DomTest, ElementGetElementsByTagNameMatchesLocalNames) {
+TEST_F(XmlDomTest, ElementGetElementsByTagNameMatchesLocalNames) {
     doc->settings().IgnoreCase = true;
     open(u"item");
     open(u"dc:Creator");
@@ -169,7 +169,7 @@ TEST_F(DomTest, ElementGetElementsByTagNameMatchesLocalNames) {
     EXPECT_EQ(item->getElementsByTagName(u"dc:creator").length(), 0);
 }
 
-TEST_F(DomTest, SetAttributeMovesTheAttributeLast) {
+TEST_F(XmlDomTest, SetAttributeMovesTheAttributeLast) {
     doc->settings().IgnoreCase = true;
     leaf(u"category", {{u"domain", u"d"}, {u"other", u"o"}});
     auto cat = asElement(root());
@@ -185,7 +185,7 @@ TEST_F(DomTest, SetAttributeMovesTheAttributeLast) {
     EXPECT_EQ(cat->getAttribute(u"missing"), u"");
 }
 
-TEST_F(DomTest, AnElementThatNeverHadAnAttributeHasNoMap) {
+TEST_F(XmlDomTest, AnElementThatNeverHadAnAttributeHasNoMap) {
     auto e = doc->createElement(u"e");
     EXPECT_EQ(e->attributes(), nullptr);
     EXPECT_FALSE(e->hasAttributes());
@@ -194,7 +194,7 @@ TEST_F(DomTest, AnElementThatNeverHadAnAttributeHasNoMap) {
     EXPECT_TRUE(e->hasAttributes());
 }
 
-TEST_F(DomTest, CreateFailsOnBadNamesWithError5) {
+TEST_F(XmlDomTest, CreateFailsOnBadNamesWithError5) {
     for (const char16_t* bad : {u"", u"1a", u"a b", u"a<", u"-a", u"\xD800"}) {
         try {
             doc->createElement(bad);
@@ -223,7 +223,7 @@ int domError(const std::function<void()>& f) {
     return 0;
 }
 
-TEST_F(DomTest, MisuseThrowsTheDomCodes) {
+TEST_F(XmlDomTest, MisuseThrowsTheDomCodes) {
     auto other = TXmlDocument::create();
     auto e = doc->createElement(u"e");
     auto child = doc->appendElement(e, u"c");
@@ -256,7 +256,7 @@ TEST_F(DomTest, MisuseThrowsTheDomCodes) {
     EXPECT_EQ(child->nextSibling(), nullptr);
 }
 
-TEST_F(DomTest, InsertRemoveReplaceKeepTheLinksRight) {
+TEST_F(XmlDomTest, InsertRemoveReplaceKeepTheLinksRight) {
     auto r = doc->appendElement(doc, u"r");
     auto a = doc->appendElement(r, u"a");
     auto c = doc->appendElement(r, u"c");
@@ -295,7 +295,7 @@ TEST_F(DomTest, InsertRemoveReplaceKeepTheLinksRight) {
     EXPECT_EQ(r->lastChild(), nullptr);
 }
 
-TEST_F(DomTest, AppendingAFragmentAppendsCopiesOfItsChildren) {
+TEST_F(XmlDomTest, AppendingAFragmentAppendsCopiesOfItsChildren) {
     auto r = doc->appendElement(doc, u"r");
     auto frag = doc->createDocumentFragment();
     doc->appendElement(frag, u"x");
@@ -309,7 +309,7 @@ TEST_F(DomTest, AppendingAFragmentAppendsCopiesOfItsChildren) {
     EXPECT_EQ(r->firstChild()->parentNode(), r);
 }
 
-TEST_F(DomTest, CloneCopiesKindNameValueAttributesAndDeepChildren) {
+TEST_F(XmlDomTest, CloneCopiesKindNameValueAttributesAndDeepChildren) {
     open(u"item", {{u"a", u"1"}, {u"b", u"2"}});
     open(u"title");
     b.cdata(u"Hello");
@@ -336,7 +336,7 @@ TEST_F(DomTest, CloneCopiesKindNameValueAttributesAndDeepChildren) {
     EXPECT_EQ(doc->getElementsByTagName(u"title").length(), 2);
 }
 
-TEST_F(DomTest, RemovedNodesAndSnapshotsOutliveTheTree) {
+TEST_F(XmlDomTest, RemovedNodesAndSnapshotsOutliveTheTree) {
     open(u"r");
     open(u"a");
     text(u"x");
@@ -364,7 +364,7 @@ TEST_F(DomTest, RemovedNodesAndSnapshotsOutliveTheTree) {
     EXPECT_EQ(attrs.item(0)->nodeValue(), u"v");
 }
 
-TEST_F(DomTest, NodesOutlivingTheirDocumentLoseIt) {
+TEST_F(XmlDomTest, NodesOutlivingTheirDocumentLoseIt) {
     TXmlNodePtr kept, grandchild;
     {
         auto d = TXmlDocument::create();
@@ -384,7 +384,7 @@ TEST_F(DomTest, NodesOutlivingTheirDocumentLoseIt) {
     EXPECT_EQ(grandchild->firstChild()->parentNode(), grandchild);
 }
 
-TEST_F(DomTest, DeepAndLongTreesNeedNoRecursion) {
+TEST_F(XmlDomTest, DeepAndLongTreesNeedNoRecursion) {
     constexpr int depth = 100000;
     for (int i = 0; i < depth; ++i)
         open(u"d");
@@ -403,7 +403,7 @@ TEST_F(DomTest, DeepAndLongTreesNeedNoRecursion) {
     doc->clear();
 }
 
-TEST_F(DomTest, BuilderKeepsDocTypeDeclarationsAsChildren) {
+TEST_F(XmlDomTest, BuilderKeepsDocTypeDeclarationsAsChildren) {
     b.startDocType(u"rss", u"", u"rss.dtd");
     b.declaration(TXmlDeclKind::Entity, u"<!ENTITY a \"b\">");
     b.declaration(TXmlDeclKind::Element, u"<!ELEMENT rss ANY>");

@@ -3,6 +3,7 @@
 // it, and the bytes are the original's but for the spelling of references and
 // the XML declaration (see the table).
 
+#include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlWriter.h"
 
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -76,14 +76,11 @@ const Fixture kFixtures[] = {
       {"type=\"audio/mpeg\" />", "type=\"audio/mpeg\"/>"}}},
 };
 
-class FeedFixtures : public ::testing::TestWithParam<Fixture> {
+class XmlFeedFixturesTest : public ::testing::TestWithParam<Fixture> {
 protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("quillo-fixtures-" + std::to_string(getpid()) + "-" +
-                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    testsupport::ScratchFolder scratch{"quillo-fixtures"};
+    const fs::path dir = scratch.path();
     fs::path source = fs::path(QUILLO_TEST_DATA) / "xml" / "feeds" / GetParam().name;
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string fields(const fs::path& feed) {
         Ran r = run("/usr/bin/python3 " + std::string(QUILLO_FEEDPARSER_FIELDS) + " '" +
@@ -93,7 +90,7 @@ protected:
     }
 };
 
-TEST_P(FeedFixtures, OpenAndSaveChangeNothingAReaderSees) {
+TEST_P(XmlFeedFixturesTest, OpenAndSaveChangeNothingAReaderSees) {
     TXmlObjModel model;
     ASSERT_TRUE(model.loadFromSource(source.string()));
     const fs::path saved = dir / GetParam().name;
@@ -118,7 +115,7 @@ TEST_P(FeedFixtures, OpenAndSaveChangeNothingAReaderSees) {
 
 // An edit changes its own lines only; a new item is laid out as its
 // neighbours are (here by tabs).
-TEST(FeedFixtureEdits, ANewItemTakesTheLayoutOfTheFile) {
+TEST(XmlFeedFixturesEditsTest, ANewItemTakesTheLayoutOfTheFile) {
     const fs::path source = fs::path(QUILLO_TEST_DATA) / "xml" / "feeds" / "latin1-tabs.xml";
     TXmlObjModel model;
     ASSERT_TRUE(model.loadFromSource(source.string()));
@@ -139,7 +136,7 @@ TEST(FeedFixtureEdits, ANewItemTakesTheLayoutOfTheFile) {
     EXPECT_EQ(xmlBytes(*doc), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Feeds, FeedFixtures, ::testing::ValuesIn(kFixtures),
+INSTANTIATE_TEST_SUITE_P(Feeds, XmlFeedFixturesTest, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<Fixture>& info) {
                              std::string name = info.param.name;
                              for (char& c : name)

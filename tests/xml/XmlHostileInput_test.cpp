@@ -2,6 +2,7 @@
 // encodings feeds are written in, and no document can make a load run away
 // (nesting, external fetches, long declarations).
 
+#include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlParserTestSupport.h"
 #include "xml/XmlRoundTrip.h"
@@ -34,20 +35,12 @@ std::string run(const std::string& command) {
     return out;
 }
 
-class TempDir : public ::testing::Test {
+class XmlHostileInputFilesTest : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("quillo-hostile-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    testsupport::ScratchFolder scratch{"quillo-hostile"};
+    const fs::path dir = scratch.path();
     std::string write(const std::string& name, const std::string& bytes) {
-        std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return scratch.write(name, bytes);
     }
 };
 
@@ -55,7 +48,7 @@ std::string saved(TXmlObjModel& model) {
     return xmlBytes(*model.document());
 }
 
-TEST(RoundTrip, TextAndAttributesHoldingTheCdataEndReadBack) {
+TEST(XmlHostileInputRoundTripTest, TextAndAttributesHoldingTheCdataEndReadBack) {
     const std::string cases[] = {
         "<rss><channel><title>News ]]&gt; more</title></channel></rss>",
         "<rss><channel><link a=\"x]]>y\">]]]]]&gt;]&gt;</link></channel></rss>",
@@ -74,7 +67,7 @@ TEST(RoundTrip, TextAndAttributesHoldingTheCdataEndReadBack) {
     EXPECT_EQ(saved(model), "<r a=\"]]&gt;\">News ]]&gt; more</r>\n");
 }
 
-TEST(RoundTrip, TheEncoderStaysInsideItsChunkWhateverWhereAPairStarts) {
+TEST(XmlHostileInputRoundTripTest, TheEncoderStaysInsideItsChunkWhateverWhereAPairStarts) {
     // ASCII, then three-byte characters, then a surrogate pair: among these
     // the pair starts on the last code unit of an encoder chunk whose room
     // is a multiple of three (4 ASCII and 1363 others do it).
@@ -91,7 +84,7 @@ TEST(RoundTrip, TheEncoderStaysInsideItsChunkWhateverWhereAPairStarts) {
         }
 }
 
-TEST(RoundTrip, FuzzInputsThatLoadWriteBackToTheSameTree) {
+TEST(XmlHostileInputRoundTripTest, FuzzInputsThatLoadWriteBackToTheSameTree) {
     fs::path dir = fs::path(QUILLO_TEST_DATA) / "xml" / "fuzz";
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -100,7 +93,7 @@ TEST(RoundTrip, FuzzInputsThatLoadWriteBackToTheSameTree) {
     }
 }
 
-TEST(RoundTrip, PreservedContentGetsNoLayoutAndSavesToTheSameBytes) {
+TEST(XmlHostileInputRoundTripTest, PreservedContentGetsNoLayoutAndSavesToTheSameBytes) {
     std::string doc = "<r><p xml:space=\"preserve\"> a <b>x</b>\n <c/> </p>"
                       "<q xml:space=\"preserve\"><d xml:space=\"default\"><e/></d></q></r>";
     TXmlObjModel first;
@@ -113,7 +106,7 @@ TEST(RoundTrip, PreservedContentGetsNoLayoutAndSavesToTheSameBytes) {
     EXPECT_EQ(saved(second), once);
 }
 
-TEST(RoundTrip, AttributeDefaultsNeverRepeatAGivenNameInAnotherCase) {
+TEST(XmlHostileInputRoundTripTest, AttributeDefaultsNeverRepeatAGivenNameInAnotherCase) {
     std::string doc = "<!DOCTYPE rss [<!ATTLIST item ID CDATA \"0\" id CDATA \"9\" Kind CDATA "
                       "\"k\">]><rss><item id=\"1\"/><item/></rss>";
     ParseResult r = parseText(doc);
@@ -123,7 +116,7 @@ TEST(RoundTrip, AttributeDefaultsNeverRepeatAGivenNameInAnotherCase) {
     EXPECT_EQ(roundtrip::fault(doc.data(), doc.size()), "");
 }
 
-TEST(RoundTrip, DeclarationsAParameterEntityOpensOrClosesAreRefused) {
+TEST(XmlHostileInputRoundTripTest, DeclarationsAParameterEntityOpensOrClosesAreRefused) {
     struct Case {
         std::string doc, error;
     };
@@ -143,7 +136,7 @@ TEST(RoundTrip, DeclarationsAParameterEntityOpensOrClosesAreRefused) {
     }
 }
 
-TEST(Nesting, ElementsDeeperThanTheLimitFailTheLoad) {
+TEST(XmlHostileInputNestingTest, ElementsDeeperThanTheLimitFailTheLoad) {
     auto nested = [](int depth) {
         std::string s;
         for (int i = 0; i < depth; ++i)
@@ -168,7 +161,7 @@ TEST(Nesting, ElementsDeeperThanTheLimitFailTheLoad) {
     EXPECT_FALSE(model.loadFromMemory(empty.data(), empty.size()));
 }
 
-TEST(Quadratic, HugeDeclarationsAndTagsLoadWithTheirDefaults) {
+TEST(XmlHostileInputQuadraticTest, HugeDeclarationsAndTagsLoadWithTheirDefaults) {
     // An ATTLIST with 150,000 definitions.
     std::string many = "<!DOCTYPE r [<!ATTLIST r";
     for (int i = 0; i < 150000; ++i)
@@ -204,7 +197,7 @@ TEST(Quadratic, HugeDeclarationsAndTagsLoadWithTheirDefaults) {
 
 // Feeds in the sets people write them in: load, edit a text, save, and
 // xmllint reads back the same text.
-TEST_F(TempDir, FeedsInDeclaredSetsAreReadAndWrittenFaithfully) {
+TEST_F(XmlHostileInputFilesTest, FeedsInDeclaredSetsAreReadAndWrittenFaithfully) {
     struct Case {
         const char* encoding;
         std::string title;    // bytes in the set
@@ -249,7 +242,7 @@ TEST_F(TempDir, FeedsInDeclaredSetsAreReadAndWrittenFaithfully) {
     }
 }
 
-TEST_F(TempDir, AfterAUtf16FeedTheTemplateIsWrittenAsItsDeclarationSays) {
+TEST_F(XmlHostileInputFilesTest, AfterAUtf16FeedTheTemplateIsWrittenAsItsDeclarationSays) {
     std::string path = write("u.xml", std::string("\xFF\xFE<\0r\0/\0>\0", 10));
     TXmlObjModel model;
     ASSERT_TRUE(model.loadFromSource(path));
@@ -261,7 +254,7 @@ TEST_F(TempDir, AfterAUtf16FeedTheTemplateIsWrittenAsItsDeclarationSays) {
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<rss><t>\xE9</t></rss>\n");
 }
 
-TEST_F(TempDir, ExternalPiecesPastTheCountAreLeftUnread) {
+TEST_F(XmlHostileInputFilesTest, ExternalPiecesPastTheCountAreLeftUnread) {
     std::string subset;
     for (int i = 1; i <= 17; ++i) {
         std::string n = std::to_string(i);
@@ -275,7 +268,7 @@ TEST_F(TempDir, ExternalPiecesPastTheCountAreLeftUnread) {
     EXPECT_EQ(textOf(model.document()->documentElement()), u"v16");
 }
 
-TEST_F(TempDir, ExternalPiecesShareOneTimeBudget) {
+TEST_F(XmlHostileInputFilesTest, ExternalPiecesShareOneTimeBudget) {
     // A server on 127.0.0.1 that accepts and never answers.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -302,7 +295,7 @@ TEST_F(TempDir, ExternalPiecesShareOneTimeBudget) {
 // A default is added to every element that lacks the attribute: it counts
 // each time against the limit entities have, and it is never written where
 // the source did not have it.
-TEST(AttributeDefaults, CountAgainstTheExpansionLimitAndStayInTheDtd) {
+TEST(XmlHostileInputAttributeDefaultsTest, CountAgainstTheExpansionLimitAndStayInTheDtd) {
     auto feed = [](std::size_t defaultSize, int items) {
         std::string s = "<!DOCTYPE rss [<!ATTLIST item pad CDATA '" +
                         std::string(defaultSize, 'x') + "' kind CDATA 'k'>]><rss><channel>";

@@ -1,6 +1,7 @@
 // Local sources and the document type: external subsets relative to the
 // document, parameter entities, and what a missing or external piece does.
 
+#include "support/ScratchFolder.h"
 #include "xml/XmlParserTestSupport.h"
 
 #include <cstdlib>
@@ -12,25 +13,17 @@
 
 namespace {
 
-class LocalSources : public testing::Test {
+class XmlParserDtdLocalSourcesTest : public testing::Test {
 protected:
-    std::string dir;
-
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xrdtdXXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testsupport::ScratchFolder scratch{"quillo-dtd"};
+    std::string dir = scratch.path().string() + "/";
 
     std::string write(const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(dir + name).parent_path());
-        std::ofstream(dir + name, std::ios::binary) << bytes;
-        return dir + name;
+        return scratch.write(name, bytes);
     }
 };
 
-TEST_F(LocalSources, ReadsAFileByPathAndByFileName) {
+TEST_F(XmlParserDtdLocalSourcesTest, ReadsAFileByPathAndByFileName) {
     std::string path = write("feed.xml", "<?xml version=\"1.0\"?>\r\n<rss><channel/></rss>\r\n");
     for (const std::string& source : {path, "file://" + path, "FILE://" + path}) {
         ParseResult r = parseFile(source);
@@ -41,7 +34,7 @@ TEST_F(LocalSources, ReadsAFileByPathAndByFileName) {
     }
 }
 
-TEST_F(LocalSources, NamesTheFileInItsErrorLine) {
+TEST_F(XmlParserDtdLocalSourcesTest, NamesTheFileInItsErrorLine) {
     std::string path = write("bad.xml", "<rss>\n<channel>\n");
     ParseResult r = parseFile(path);
     EXPECT_FALSE(r.ok);
@@ -49,7 +42,7 @@ TEST_F(LocalSources, NamesTheFileInItsErrorLine) {
     EXPECT_EQ(errorOf(r), "File: " + path + ". Line: 3 Col: 1 Error: Unexpected end of file ");
 }
 
-TEST_F(LocalSources, ReportsAMissingFileWithTheSourceTextUnchanged) {
+TEST_F(XmlParserDtdLocalSourcesTest, ReportsAMissingFileWithTheSourceTextUnchanged) {
     for (const std::string& source : {dir + "nosuch.xml", "file://" + dir + "nosuch.xml", dir}) {
         ParseResult r = parseFile(source);
         EXPECT_FALSE(r.ok);
@@ -59,7 +52,8 @@ TEST_F(LocalSources, ReportsAMissingFileWithTheSourceTextUnchanged) {
     }
 }
 
-TEST_F(LocalSources, ReadsTheExternalSubsetRelativeToTheDocumentWithoutReportingIt) {
+TEST_F(XmlParserDtdLocalSourcesTest,
+       ReadsTheExternalSubsetRelativeToTheDocumentWithoutReportingIt) {
     write("dtd/rss.dtd", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                          "<!-- not reported -->\n"
                          "<!ENTITY % inner SYSTEM \"inner.ent\">\n%inner;\n"
@@ -76,7 +70,7 @@ TEST_F(LocalSources, ReadsTheExternalSubsetRelativeToTheDocumentWithoutReporting
                         "<rss version='0.91'>T[\xC3\xA9\xC2\xA9mineyes]</>");
 }
 
-TEST_F(LocalSources, BuildsTheWholeDocumentWhenTheExternalSubsetIsMissing) {
+TEST_F(XmlParserDtdLocalSourcesTest, BuildsTheWholeDocumentWhenTheExternalSubsetIsMissing) {
     std::string feed = "<?xml version=\"1.0\"?>\n"
                        "<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\"\n"
                        "  \"rss-0.91.dtd\">\n"
@@ -94,7 +88,7 @@ TEST_F(LocalSources, BuildsTheWholeDocumentWhenTheExternalSubsetIsMissing) {
 
 // A name that is no regular file is a missing piece, never waited on: a FIFO
 // that nobody writes to would hold the open of it for ever.
-TEST_F(LocalSources, ReadsOnlyRegularFilesAsExternalPieces) {
+TEST_F(XmlParserDtdLocalSourcesTest, ReadsOnlyRegularFilesAsExternalPieces) {
     ASSERT_EQ(::mkfifo((dir + "fifo.dtd").c_str(), 0600), 0);
     std::filesystem::create_directory(dir + "folder.dtd");
     write("real.ent", "<!ENTITY who 'world'>");
@@ -121,7 +115,7 @@ TEST_F(LocalSources, ReadsOnlyRegularFilesAsExternalPieces) {
 
 // A document read from memory has no place of its own; the directory the
 // program runs in is none.
-TEST_F(LocalSources, ReadsNoRelativeDtdForADocumentInMemory) {
+TEST_F(XmlParserDtdLocalSourcesTest, ReadsNoRelativeDtdForADocumentInMemory) {
     write("rss.dtd", "<!ENTITY who 'world'>");
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -133,7 +127,7 @@ TEST_F(LocalSources, ReadsNoRelativeDtdForADocumentInMemory) {
     EXPECT_TRUE(absolute.events.ends_with("<r>T[hello world]</>")) << absolute.events;
 }
 
-TEST_F(LocalSources, LeavesEveryExternalPieceUnreadWhenAskedTo) {
+TEST_F(XmlParserDtdLocalSourcesTest, LeavesEveryExternalPieceUnreadWhenAskedTo) {
     write("rss.dtd", "<!ENTITY eacute \"\xE9\">\n<!ATTLIST rss version CDATA \"0.91\">\n");
     std::string path = write("feed.xml", "<!DOCTYPE rss SYSTEM \"rss.dtd\" ["
                                          "<!ENTITY % more SYSTEM \"http://127.0.0.1:9/more.ent\">"
@@ -148,7 +142,7 @@ TEST_F(LocalSources, LeavesEveryExternalPieceUnreadWhenAskedTo) {
                         "<rss>T[Caf mine]</>");
 }
 
-TEST_F(LocalSources, DoesNotFetchExternalGeneralEntities) {
+TEST_F(XmlParserDtdLocalSourcesTest, DoesNotFetchExternalGeneralEntities) {
     write("secret.txt", "top secret");
     std::string path = write("feed.xml", "<!DOCTYPE a [<!ENTITY s SYSTEM \"secret.txt\">"
                                          "<!ENTITY u SYSTEM \"x.gif\" NDATA gif>]>"
@@ -159,7 +153,7 @@ TEST_F(LocalSources, DoesNotFetchExternalGeneralEntities) {
                         "D-ENTITY[<!ENTITY u SYSTEM \"x.gif\" NDATA gif>]}<a t='[]'>T[[]]</>");
 }
 
-TEST_F(LocalSources, KeepsExternalParameterEntitiesOutOfEntityValues) {
+TEST_F(XmlParserDtdLocalSourcesTest, KeepsExternalParameterEntitiesOutOfEntityValues) {
     write("secret.txt", "top secret");
     std::string path = write("feed.xml", "<!DOCTYPE a [<!ENTITY % s SYSTEM \"secret.txt\">"
                                          "<!ENTITY leak \"[%s;]\">]><a>&leak;</a>");
@@ -168,7 +162,7 @@ TEST_F(LocalSources, KeepsExternalParameterEntitiesOutOfEntityValues) {
     EXPECT_TRUE(r.events.ends_with("<a>T[[]]</>")) << r.events;
 }
 
-TEST_F(LocalSources, NamesTheExternalSubsetInAnErrorFoundThere) {
+TEST_F(XmlParserDtdLocalSourcesTest, NamesTheExternalSubsetInAnErrorFoundThere) {
     write("bad.dtd", "<!ENTITY ok 'x'>\n<!ENTITY bad 'a&#X41;'>");
     std::string path = write("feed.xml", "<!DOCTYPE a SYSTEM 'bad.dtd'><a/>");
     EXPECT_EQ(errorOf(parseFile(path)),
@@ -176,7 +170,7 @@ TEST_F(LocalSources, NamesTheExternalSubsetInAnErrorFoundThere) {
                   "bad.dtd. Line: 2 Col: 18 Error: Illegal character in reference: X (88)");
 }
 
-TEST(InternalSubset, ReportsEachDeclarationCommentAndInstructionAsWritten) {
+TEST(XmlParserDtdInternalSubsetTest, ReportsEachDeclarationCommentAndInstructionAsWritten) {
     ParseResult r = parseText("<!DOCTYPE a [\n"
                               "  <!ELEMENT a (#PCDATA|b)*>\n"
                               "  <!ATTLIST a id ID #IMPLIED>\n"

@@ -19,7 +19,7 @@ std::string messageOf(const ParseResult& r) {
     return at == std::string::npos ? line : line.substr(at);
 }
 
-TEST(FuzzRegressions, ReadTheSameWhateverTheBufferSize) {
+TEST(XmlParserFuzzRegressionsTest, ReadTheSameWhateverTheBufferSize) {
     std::filesystem::path dir = std::filesystem::path(QUILLO_TEST_DATA) / "xml" / "fuzz";
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -1,7 +1,8 @@
 // Internet sources against real servers on 127.0.0.1: Python's http.server,
 // pyftpdlib, and a listener that never answers.
 
-#include "xml/FtpTestServer.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlParserTestSupport.h"
 #include "xml/XmlWriter.h"
@@ -21,21 +22,16 @@
 
 namespace {
 
-using ftptest::freePort;
-using ftptest::listenOnLoopback;
+using testsupport::freePort;
+using testsupport::listenOnLoopback;
 
 // A Debian server program on 127.0.0.1 serving a temporary directory.
 class ServedDirectory : public testing::Test {
 protected:
-    std::string dir;
+    testsupport::ScratchFolder scratch{"quillo-served"};
+    std::string dir = scratch.path().string() + "/";
     int port = 0;
     pid_t server = -1;
-
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xrnetXXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern + "/";
-    }
 
     void start(const std::vector<std::string>& args) {
         // A free port taken by another test's server in the meantime makes
@@ -43,7 +39,7 @@ protected:
         for (int attempt = 0; attempt < 5; ++attempt) {
             port = freePort();
             ASSERT_NE(port, 0);
-            if (spawn(args) && ftptest::waitUntilListening(server, port))
+            if (spawn(args) && testsupport::waitUntilListening(server, port))
                 return;
         }
         FAIL() << "server did not start";
@@ -53,22 +49,13 @@ protected:
         for (auto& a : args)
             if (std::size_t at = a.find("PORT"); at != std::string::npos)
                 a.replace(at, 4, std::to_string(port));
-        server = ftptest::spawnQuietly(std::move(args), dir);
+        server = testsupport::spawnQuietly(std::move(args), dir);
         return server > 0;
     }
 
-    void TearDown() override {
-        if (server > 0) {
-            ::kill(server, SIGTERM);
-            ::waitpid(server, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { testsupport::stopChild(server); }
 
-    void write(const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories(std::filesystem::path(dir + name).parent_path());
-        std::ofstream(dir + name, std::ios::binary) << bytes;
-    }
+    void write(const std::string& name, const std::string& bytes) { scratch.write(name, bytes); }
 
     static void removeTemps(const ParseResult& r) {
         for (const auto& t : r.tempFiles)
@@ -76,7 +63,7 @@ protected:
     }
 };
 
-class HttpSources : public ServedDirectory {
+class XmlParserNetHttpSourcesTest : public ServedDirectory {
 protected:
     std::string base;
     void SetUp() override {
@@ -86,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(HttpSources, FetchesIntoATemporaryFileAndReadsTheDtdFromTheSamePlace) {
+TEST_F(XmlParserNetHttpSourcesTest, FetchesIntoATemporaryFileAndReadsTheDtdFromTheSamePlace) {
     write("feeds/rss.dtd", "<!ENTITY who \"world\">");
     write("feeds/feed.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
                             "<!DOCTYPE rss SYSTEM \"rss.dtd\"><rss>hello &who; \xE9</rss>");
@@ -113,7 +100,7 @@ TEST_F(HttpSources, FetchesIntoATemporaryFileAndReadsTheDtdFromTheSamePlace) {
     removeTemps(r);
 }
 
-TEST_F(HttpSources, NamesTheUrlInAnErrorLine) {
+TEST_F(XmlParserNetHttpSourcesTest, NamesTheUrlInAnErrorLine) {
     write("bad.xml", "<rss>");
     ParseResult r = parseFile(base + "bad.xml");
     EXPECT_EQ(errorOf(r),
@@ -121,7 +108,7 @@ TEST_F(HttpSources, NamesTheUrlInAnErrorLine) {
     removeTemps(r);
 }
 
-TEST_F(HttpSources, ReportsAMissingPage) {
+TEST_F(XmlParserNetHttpSourcesTest, ReportsAMissingPage) {
     ParseResult r = parseFile(base + "nosuch.xml");
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.opened);
@@ -131,14 +118,14 @@ TEST_F(HttpSources, ReportsAMissingPage) {
     EXPECT_TRUE(r.tempFiles.empty());
 }
 
-TEST_F(HttpSources, TreatsAPageSaying404AsNotAvailable) {
+TEST_F(XmlParserNetHttpSourcesTest, TreatsAPageSaying404AsNotAvailable) {
     write("gone.xml", "<html><title>404 Not Found</title></html>");
     ParseResult r = parseFile(base + "gone.xml");
     EXPECT_EQ(r.errors, (std::vector<std::string>{"Http data not available",
                                                   "File " + base + "gone.xml could not be found"}));
 }
 
-TEST_F(HttpSources, RefusesAnAbsoluteLocalDtdInAnInternetDocument) {
+TEST_F(XmlParserNetHttpSourcesTest, RefusesAnAbsoluteLocalDtdInAnInternetDocument) {
     write("feed.xml", "<!DOCTYPE rss SYSTEM \"/etc/rss.dtd\"><rss><item/></rss>");
     TXmlReaderSettings fetching;
     fetching.fetchExternalDtd = true;
@@ -149,7 +136,7 @@ TEST_F(HttpSources, RefusesAnAbsoluteLocalDtdInAnInternetDocument) {
     removeTemps(r);
 }
 
-TEST_F(HttpSources, BuildsTheDocumentWhenItsDtdIsNotOnTheServer) {
+TEST_F(XmlParserNetHttpSourcesTest, BuildsTheDocumentWhenItsDtdIsNotOnTheServer) {
     write("feed.xml", "<!DOCTYPE rss SYSTEM \"gone.dtd\"><rss><item/></rss>");
     TXmlReaderSettings fetching;
     fetching.fetchExternalDtd = true;
@@ -163,7 +150,7 @@ TEST_F(HttpSources, BuildsTheDocumentWhenItsDtdIsNotOnTheServer) {
 // A feed on disk names a DTD on another host. The program's loads do not ask
 // that host and do not need it; fetched when asked, nothing of the DTD is
 // written back, and the host gone later is no error either.
-TEST_F(HttpSources, ADtdOnAnotherHostIsNeitherFetchedNorNeeded) {
+TEST_F(XmlParserNetHttpSourcesTest, ADtdOnAnotherHostIsNeitherFetchedNorNeeded) {
     write("rss.dtd", "<!ENTITY who \"world\">\n<!ATTLIST item kind CDATA \"from-dtd\">\n");
     std::string local = (std::filesystem::path(dir) / "local").string();
     std::filesystem::create_directories(local);
@@ -205,7 +192,7 @@ TEST_F(HttpSources, ADtdOnAnotherHostIsNeitherFetchedNorNeeded) {
     EXPECT_EQ(attributeOf(item(later, 1), u"kind"), u"own");
 }
 
-TEST(HttpSourceFailures, ReportsARefusedConnection) {
+TEST(XmlParserNetHttpSourceFailuresTest, ReportsARefusedConnection) {
     std::string url = "http://127.0.0.1:" + std::to_string(freePort()) + "/feed.xml";
     ParseResult r = parseFile(url);
     EXPECT_EQ(r.errors, (std::vector<std::string>{"Unable to make Internet connection",
@@ -213,7 +200,7 @@ TEST(HttpSourceFailures, ReportsARefusedConnection) {
     EXPECT_FALSE(r.opened);
 }
 
-TEST(StalledSources, GiveUpAfterTheStallTimeout) {
+TEST(XmlParserNetStalledSourcesTest, GiveUpAfterTheStallTimeout) {
     int port = 0;
     int listener = listenOnLoopback(port); // accepts connections, never answers
     ASSERT_GE(listener, 0);
@@ -238,7 +225,7 @@ TEST(StalledSources, GiveUpAfterTheStallTimeout) {
     ::close(listener);
 }
 
-class FtpSources : public ServedDirectory {
+class XmlParserNetFtpSourcesTest : public ServedDirectory {
 protected:
     std::string base;
     void startFtp(std::vector<std::string> extra = {}) {
@@ -250,7 +237,7 @@ protected:
     }
 };
 
-TEST_F(FtpSources, FetchesAFileFromADirectory) {
+TEST_F(XmlParserNetFtpSourcesTest, FetchesAFileFromADirectory) {
     write("pub/feeds/feed.xml", "<rss><channel/></rss>");
     startFtp();
     ParseResult r = parseFile(base + "pub/feeds/feed.xml");
@@ -260,7 +247,7 @@ TEST_F(FtpSources, FetchesAFileFromADirectory) {
     removeTemps(r);
 }
 
-TEST_F(FtpSources, LooksInTheLoginDirectoryWhenTheDirectoryIsRefused) {
+TEST_F(XmlParserNetFtpSourcesTest, LooksInTheLoginDirectoryWhenTheDirectoryIsRefused) {
     write("feed.xml", "<rss/>");
     startFtp();
     ParseResult r = parseFile(base + "nosuchdir/feed.xml");
@@ -269,7 +256,7 @@ TEST_F(FtpSources, LooksInTheLoginDirectoryWhenTheDirectoryIsRefused) {
     removeTemps(r);
 }
 
-TEST_F(FtpSources, ReportsWhatCouldNotBeHad) {
+TEST_F(XmlParserNetFtpSourcesTest, ReportsWhatCouldNotBeHad) {
     startFtp();
     std::string host = base.substr(0, base.size() - 1);
     const std::pair<std::string, std::vector<std::string>> cases[] = {
@@ -286,7 +273,7 @@ TEST_F(FtpSources, ReportsWhatCouldNotBeHad) {
     }
 }
 
-TEST_F(FtpSources, LogsInWithTheUserNameAndPassword) {
+TEST_F(XmlParserNetFtpSourcesTest, LogsInWithTheUserNameAndPassword) {
     write("feed.xml", "<rss/>");
     startFtp({"-u", "quillo", "-P", "secret"});
     TXmlReaderSettings s;
@@ -309,7 +296,7 @@ namespace {
 
 // OpenSSL's own test server on 127.0.0.1 serving the directory over https,
 // with a certificate made for 127.0.0.1 by the test.
-class HttpsSources : public ServedDirectory {
+class XmlParserNetHttpsSourcesTest : public ServedDirectory {
 protected:
     std::string base;
     std::string certificate;
@@ -343,7 +330,7 @@ protected:
     }
 };
 
-TEST_F(HttpsSources, ReadsAFeedAndItsDtdOverVerifiedTls) {
+TEST_F(XmlParserNetHttpsSourcesTest, ReadsAFeedAndItsDtdOverVerifiedTls) {
     ::setenv("SSL_CERT_FILE", certificate.c_str(), 1);
     write("rss.dtd", "<!ENTITY who \"world\">");
     write("feed.xml",
@@ -357,7 +344,7 @@ TEST_F(HttpsSources, ReadsAFeedAndItsDtdOverVerifiedTls) {
     removeTemps(r);
 }
 
-TEST_F(HttpsSources, RefusesACertificateNobodyTrusts) {
+TEST_F(XmlParserNetHttpsSourcesTest, RefusesACertificateNobodyTrusts) {
     ::unsetenv("SSL_CERT_FILE");
     write("feed.xml", "<rss>secret</rss>");
     ParseResult r = parseFile(base + "feed.xml");

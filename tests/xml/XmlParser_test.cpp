@@ -12,9 +12,9 @@ struct EventCase {
     const char* events;
 };
 
-class ReaderEvents : public testing::TestWithParam<EventCase> {};
+class XmlParserEventsTest : public testing::TestWithParam<EventCase> {};
 
-TEST_P(ReaderEvents, ReportsStructuresInDocumentOrder) {
+TEST_P(XmlParserEventsTest, ReportsStructuresInDocumentOrder) {
     ParseResult r = parseText(GetParam().input);
     EXPECT_EQ(errorOf(r), "");
     EXPECT_TRUE(r.ok);
@@ -22,7 +22,7 @@ TEST_P(ReaderEvents, ReportsStructuresInDocumentOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ReaderEvents,
+    Table, XmlParserEventsTest,
     testing::Values(
         // The space between rss and channel makes no node.
         EventCase{"<rss version=\"2.0\"> <channel></channel></rss>",
@@ -90,9 +90,9 @@ struct ErrorCase {
     const char* message;
 };
 
-class ReaderErrors : public testing::TestWithParam<ErrorCase> {};
+class XmlParserErrorsTest : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ReaderErrors, StopsWithOneErrorLine) {
+TEST_P(XmlParserErrorsTest, StopsWithOneErrorLine) {
     ParseResult r = parseText(GetParam().input);
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.errors.size(), 1u) << errorOf(r);
@@ -104,7 +104,7 @@ TEST_P(ReaderErrors, StopsWithOneErrorLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Messages, ReaderErrors,
+    Messages, XmlParserErrorsTest,
     testing::Values(
         ErrorCase{"<?xml version='1.1'?><a/>",
                   "QuilloXML does not support XML versions greater than 1.0"},
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"<a/><b/>", "There is invalid data after valid XML document"},
         ErrorCase{"<!DOCTYPE a PUBLIC 'a{b' 'c'><a/>", "Invalid PublicID character: '{'"}));
 
-TEST(ReaderErrorLine, GivesTheLineAndColumnWhereTheErrorWasFound) {
+TEST(XmlParserErrorLineTest, GivesTheLineAndColumnWhereTheErrorWasFound) {
     EXPECT_EQ(errorOf(parseText("<a>")), "File: . Line: 1 Col: 4 Error: Unexpected end of file ");
     EXPECT_EQ(
         errorOf(parseText("<a>\n<b>\r\n</c></a>")),
@@ -163,20 +163,20 @@ TEST(ReaderErrorLine, GivesTheLineAndColumnWhereTheErrorWasFound) {
               "File: . Line: 3 Col: 9 Error: Whitespace expected at Line: 3 Position: 9");
 }
 
-TEST(ReaderErrorLine, KeepsWhatWasReportedBeforeTheError) {
+TEST(XmlParserErrorLineTest, KeepsWhatWasReportedBeforeTheError) {
     ParseResult r = parseText("<rss><item>1</item><item>2</item><item x=1/></rss>");
     EXPECT_EQ(r.events, "<rss><item>T[1]</><item>T[2]</>");
     EXPECT_FALSE(r.ok);
 }
 
-TEST(ReaderWhitespace, KeepsTextAsReadWhenNormalizeDataIsOff) {
+TEST(XmlParserWhitespaceTest, KeepsTextAsReadWhenNormalizeDataIsOff) {
     TXmlReaderSettings s;
     s.normalizeData = false;
     ParseResult r = parseText("<a> <b>x\r\ny\rz</b>\n</a>", s);
     EXPECT_EQ(r.events, "<a>T[ ]<b>T[x\ny\nz]</>T[\n]</>");
 }
 
-TEST(ReaderWhitespace, AsksOnPreserveSpaceForEachElement) {
+TEST(XmlParserWhitespaceTest, AsksOnPreserveSpaceForEachElement) {
     TXmlReaderSettings s;
     std::vector<std::string> asked;
     s.onPreserveSpace = [&](const std::u16string& name) {
@@ -188,7 +188,7 @@ TEST(ReaderWhitespace, AsksOnPreserveSpaceForEachElement) {
     EXPECT_EQ(asked, (std::vector<std::string>{"a", "pre", "b"}));
 }
 
-TEST(ReaderAttributes, AppliesDeclaredDefaultsAndNormalisesTokenisedValues) {
+TEST(XmlParserAttributesTest, AppliesDeclaredDefaultsAndNormalisesTokenisedValues) {
     ParseResult r = parseText("<!DOCTYPE a [<!ATTLIST a t NMTOKENS #IMPLIED c CDATA 'x  y' "
                               "k (p|q) 'q' f CDATA #FIXED 'fixed' r CDATA #REQUIRED>]>"
                               "<a t='  m   n ' r=' s  '><a c='given'/></a>");
@@ -199,7 +199,7 @@ TEST(ReaderAttributes, AppliesDeclaredDefaultsAndNormalisesTokenisedValues) {
                         "<a c='given' k='q' f='fixed'/></>");
 }
 
-TEST(ReaderAttributes, FindsARedefinitionAnywhereInALongStartTag) {
+TEST(XmlParserAttributesTest, FindsARedefinitionAnywhereInALongStartTag) {
     std::string tag = "<a";
     for (int i = 0; i < 40; ++i)
         tag += " n" + std::to_string(i) + "='v'";
@@ -211,7 +211,7 @@ TEST(ReaderAttributes, FindsARedefinitionAnywhereInALongStartTag) {
             << again;
 }
 
-TEST(ReaderText, KeepsCharactersAboveTheBasicPlaneAsSurrogatePairs) {
+TEST(XmlParserTextTest, KeepsCharactersAboveTheBasicPlaneAsSurrogatePairs) {
     ParseResult r = parseText("<a>&#x1F600;|&#128512;|\xF0\x9F\x98\x80</a><!--\xF0\x9F\x98\x80-->");
     ASSERT_EQ(r.texts.size(), 1u);
     EXPECT_EQ(r.texts[0], u"\U0001F600|\U0001F600|\U0001F600");
@@ -235,7 +235,7 @@ std::string utf16(const std::u16string& s, bool bigEndian) {
     return out;
 }
 
-TEST(ReaderEncodings, FollowsByteOrderMarksAndTheLatin1Declaration) {
+TEST(XmlParserEncodingsTest, FollowsByteOrderMarksAndTheLatin1Declaration) {
     const EncodingCase cases[] = {
         {"<a>\xC3\xA9</a>", ceUTF8, "<a>T[\xC3\xA9]</>"},
         {"\xEF\xBB\xBF<a>\xC3\xA9</a>", ceUTF8, "<a>T[\xC3\xA9]</>"},
@@ -257,7 +257,7 @@ TEST(ReaderEncodings, FollowsByteOrderMarksAndTheLatin1Declaration) {
     }
 }
 
-TEST(ReaderEncodings, ReportsMalformedInputAsADecoderError) {
+TEST(XmlParserEncodingsTest, ReportsMalformedInputAsADecoderError) {
     const std::pair<std::string, std::string> cases[] = {
         {"<?xml version='1.0' encoding='x-no-such-set'?><a>\xE9</a>",
          "File: <unknown>. Line: 1 Col: 50 Error: Badly formed UTF-8 character in stream"},
@@ -288,7 +288,7 @@ TEST(ReaderEncodings, ReportsMalformedInputAsADecoderError) {
     }
 }
 
-TEST(ReaderEncodings, GivesTheSameResultWhateverTheBufferSize) {
+TEST(XmlParserEncodingsTest, GivesTheSameResultWhateverTheBufferSize) {
     std::string doc = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE r [<!ENTITY e 'x&#233;y'>]>"
                       "<r a=\"1\r\n2\">";
     for (int i = 0; i < 40; ++i)
@@ -314,7 +314,7 @@ TEST(ReaderEncodings, GivesTheSameResultWhateverTheBufferSize) {
     }
 }
 
-TEST(ReaderEntities, BoundsExpansion) {
+TEST(XmlParserEntitiesTest, BoundsExpansion) {
     std::string laughs = "<!DOCTYPE a [<!ENTITY l0 'haha'>";
     for (int i = 1; i <= 12; ++i) {
         laughs += "<!ENTITY l" + std::to_string(i) + " '";

@@ -1,7 +1,7 @@
 // The writer's "ftp://" destination: the document's bytes stored on the
 // Debian FTP server on 127.0.0.1 through remote/'s FTP store.
 
-#include "xml/FtpTestServer.h"
+#include "support/FtpTestServer.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlSource.h"
 #include "xml/XmlWriter.h"
@@ -12,7 +12,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using ftptest::FtpTestServer;
+using testsupport::FtpTestServer;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -1,6 +1,7 @@
 // Files the engine writes, read by other programs: xmllint must accept them
 // and feedparser must see the feed's text exactly.
 
+#include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlWriter.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,18 +36,12 @@ Ran run(const std::string& command) {
     return r;
 }
 
-class PeerTest : public ::testing::Test {
+class XmlWriterPeersTest : public ::testing::Test {
 protected:
     TXmlObjModel model;
     TXmlDocumentPtr doc = model.document();
-    fs::path dir = fs::temp_directory_path() /
-                   ("quillo-peers-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    testsupport::ScratchFolder scratch{"quillo-peers"};
+    const fs::path dir = scratch.path();
 
     // A feed whose text holds everything the writer must take care of.
     void buildHardFeed(const std::u16string& encoding) {
@@ -74,7 +68,7 @@ protected:
     std::string titleUtf8 = "5 \xE2\x82\xAC a month \xF0\x9F\x98\x80 \xC3\xA9 ]]> end";
 };
 
-TEST_F(PeerTest, XmllintAcceptsEveryEncodingWeWrite) {
+TEST_F(XmlWriterPeersTest, XmllintAcceptsEveryEncodingWeWrite) {
     struct Case {
         const char16_t* declared;
         TXmlCharEncoding outCharSet;
@@ -97,7 +91,7 @@ TEST_F(PeerTest, XmllintAcceptsEveryEncodingWeWrite) {
     }
 }
 
-TEST_F(PeerTest, FeedparserReadsTheSameText) {
+TEST_F(XmlWriterPeersTest, FeedparserReadsTheSameText) {
     for (TXmlCharEncoding enc : {ceISO88591, ceUTF8}) {
         doc->clear();
         buildHardFeed(enc == ceISO88591 ? u"ISO-8859-1" : u"UTF-8");

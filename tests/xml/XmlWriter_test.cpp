@@ -1,5 +1,6 @@
 // The writer: layout, escaping, encodings, and files written whole.
 
+#include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlTreeBuilder.h"
 #include "xml/XmlWriter.h"
@@ -41,7 +42,7 @@ std::string joinLines(std::initializer_list<std::string> lines) {
 }
 
 // A model with the program's settings and a tree built as a load builds it.
-class WriterTest : public ::testing::Test {
+class XmlWriterTest : public ::testing::Test {
 protected:
     TXmlObjModel model;
     TXmlDocumentPtr doc = model.document();
@@ -71,7 +72,7 @@ protected:
     std::string bytes() { return xmlBytes(*doc); }
 };
 
-TEST_F(WriterTest, TheFeedSkeletonComesOutInTheProgramsLayout) {
+TEST_F(XmlWriterTest, TheFeedSkeletonComesOutInTheProgramsLayout) {
     declaration();
     open(u"rss", {{u"version", u"2.0"}});
     open(u"channel");
@@ -106,7 +107,7 @@ TEST_F(WriterTest, TheFeedSkeletonComesOutInTheProgramsLayout) {
     EXPECT_EQ(bytes(), expected);
 }
 
-TEST_F(WriterTest, LayoutRules) {
+TEST_F(XmlWriterTest, LayoutRules) {
     open(u"rss");
     open(u"channel");
     open(u"item");
@@ -139,7 +140,7 @@ TEST_F(WriterTest, LayoutRules) {
 
 // Markup and controls are references; every other character is itself
 // where the encoding holds it (UTF-8 all, ISO-8859-1 up to U+00FF).
-TEST_F(WriterTest, EscapingOfTextAndAttributes) {
+TEST_F(XmlWriterTest, EscapingOfTextAndAttributes) {
     struct Case {
         std::u16string value;
         std::string utf8Text, utf8Attr, latin1Text, latin1Attr;
@@ -180,7 +181,7 @@ TEST_F(WriterTest, EscapingOfTextAndAttributes) {
     }
 }
 
-TEST_F(WriterTest, LineFeedsFollowTheLineBreakMode) {
+TEST_F(XmlWriterTest, LineFeedsFollowTheLineBreakMode) {
     struct Case {
         TXmlLineBreakMode mode;
         bool replace;
@@ -207,7 +208,7 @@ TEST_F(WriterTest, LineFeedsFollowTheLineBreakMode) {
     }
 }
 
-TEST_F(WriterTest, CDataSectionsStayWellFormedAndLossless) {
+TEST_F(XmlWriterTest, CDataSectionsStayWellFormedAndLossless) {
     struct Case {
         std::u16string value;
         std::string latin1, utf8;
@@ -236,7 +237,7 @@ TEST_F(WriterTest, CDataSectionsStayWellFormedAndLossless) {
     }
 }
 
-TEST_F(WriterTest, NamesCommentsAndInstructionsTakeWhatTheEncodingHolds) {
+TEST_F(XmlWriterTest, NamesCommentsAndInstructionsTakeWhatTheEncodingHolds) {
     model.setFormattedOutput(false);
     declaration();
     open(u"\u00e9l\u4e00");
@@ -254,7 +255,7 @@ TEST_F(WriterTest, NamesCommentsAndInstructionsTakeWhatTheEncodingHolds) {
                        "<\xE4\xB8\x80><!--\xE2\x82\xAC--></\xE4\xB8\x80>");
 }
 
-TEST_F(WriterTest, CommentsAndInstructionsMadeByHandStayWellFormed) {
+TEST_F(XmlWriterTest, CommentsAndInstructionsMadeByHandStayWellFormed) {
     model.setFormattedOutput(false);
     auto r = doc->appendElement(doc, u"r");
     r->appendChild(doc->createComment(u"a--b-"));
@@ -262,7 +263,7 @@ TEST_F(WriterTest, CommentsAndInstructionsMadeByHandStayWellFormed) {
     EXPECT_EQ(bytes(), "<r><!--a- -b- --><?p x? >y?></r>");
 }
 
-TEST_F(WriterTest, DocumentTypeWithDeclarations) {
+TEST_F(XmlWriterTest, DocumentTypeWithDeclarations) {
     declaration();
     b.startDocType(u"rss", u"-//X//Y", u"rss.dtd");
     b.declaration(TXmlDeclKind::Entity, u"<!ENTITY a \"b\">");
@@ -274,7 +275,7 @@ TEST_F(WriterTest, DocumentTypeWithDeclarations) {
                                   "  <!ENTITY a \"b\">", "  <!--c-->", "]>", "<rss/>"}));
 }
 
-TEST_F(WriterTest, EncodingsAndSignatures) {
+TEST_F(XmlWriterTest, EncodingsAndSignatures) {
     std::u16string text = u"<a>\u00e9\u20ac\xD83D\xDE00</a>";
     EXPECT_EQ(encodeXmlText(u"<a>\u00e9</a>", ceISO88591, false), "<a>\xE9</a>");
     EXPECT_EQ(encodeXmlText(text, ceUTF8, false), "<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>");
@@ -294,7 +295,7 @@ TEST_F(WriterTest, EncodingsAndSignatures) {
     }
 }
 
-TEST_F(WriterTest, TheOutputEncodingIsTheOneTheFileWillBeReadIn) {
+TEST_F(XmlWriterTest, TheOutputEncodingIsTheOneTheFileWillBeReadIn) {
     struct Case {
         const char16_t* declared; // null: no declaration
         TXmlCharEncoding outCharSet, expected;
@@ -329,7 +330,7 @@ TEST_F(WriterTest, TheOutputEncodingIsTheOneTheFileWillBeReadIn) {
 
 // The pieces handed out one by one make exactly the bytes of xmlBytes, for
 // every encoding, and a large document comes in many pieces, not one.
-TEST_F(WriterTest, PiecesOfTheBytesJoinToTheWholeBytes) {
+TEST_F(XmlWriterTest, PiecesOfTheBytesJoinToTheWholeBytes) {
     const struct {
         const char16_t* declared; // null: no declaration
         TXmlCharEncoding outCharSet;
@@ -368,20 +369,11 @@ TEST_F(WriterTest, PiecesOfTheBytesJoinToTheWholeBytes) {
     }
 }
 
-class SaveTest : public WriterTest {
+class XmlWriterSaveTest : public XmlWriterTest {
 protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("quillo-save-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        single(u"x");
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
+    testsupport::ScratchFolder scratch{"quillo-save"};
+    const fs::path dir = scratch.path();
+    void SetUp() override { single(u"x"); }
     std::string expected = "<r>\n  <e>x</e>\n</r>\n";
     std::vector<std::string> strays() {
         std::vector<std::string> v;
@@ -392,7 +384,7 @@ protected:
     }
 };
 
-TEST_F(SaveTest, WritesLocalPathsAndFileNames) {
+TEST_F(XmlWriterSaveTest, WritesLocalPathsAndFileNames) {
     EXPECT_TRUE(model.saveToSource((dir / "a.xml").string()));
     EXPECT_EQ(readFile(dir / "a.xml"), expected);
     EXPECT_TRUE(model.saveToSource("FILE://" + (dir / "b.xml").string()));
@@ -403,7 +395,7 @@ TEST_F(SaveTest, WritesLocalPathsAndFileNames) {
     EXPECT_TRUE(strays().empty());
 }
 
-TEST_F(SaveTest, KeepsPermissionsAndFollowsSymbolicLinks) {
+TEST_F(XmlWriterSaveTest, KeepsPermissionsAndFollowsSymbolicLinks) {
     writeRaw(dir / "real.xml", "old");
     fs::permissions(dir / "real.xml", fs::perms(0640));
     fs::create_symlink("real.xml", dir / "link.xml");
@@ -414,7 +406,7 @@ TEST_F(SaveTest, KeepsPermissionsAndFollowsSymbolicLinks) {
     EXPECT_TRUE(strays().empty());
 }
 
-TEST_F(SaveTest, UnwritableTargetsFailAndKeepTheOldContent) {
+TEST_F(XmlWriterSaveTest, UnwritableTargetsFailAndKeepTheOldContent) {
     writeRaw(dir / "ro.xml", "old");
     fs::permissions(dir / "ro.xml", fs::perms(0444));
     std::vector<std::string> bad = {(dir / "ro.xml").string(), (dir / "no" / "such.xml").string(),
@@ -433,7 +425,7 @@ TEST_F(SaveTest, UnwritableTargetsFailAndKeepTheOldContent) {
 
 // A disk that fills up while a large feed is written (here: a file size
 // limit, which fails a write as a full disk does) leaves the old file.
-TEST_F(SaveTest, ADiskThatFillsUpMidwayKeepsTheOldContent) {
+TEST_F(XmlWriterSaveTest, ADiskThatFillsUpMidwayKeepsTheOldContent) {
     doc->clear();
     open(u"rss");
     for (int i = 0; i < 20000; ++i) {
@@ -465,7 +457,7 @@ TEST_F(SaveTest, ADiskThatFillsUpMidwayKeepsTheOldContent) {
     EXPECT_EQ(readFile(dir / "feed.xml"), bytes());
 }
 
-TEST_F(SaveTest, AFolderThatTakesNoNewFilesStillHasItsFileReplaced) {
+TEST_F(XmlWriterSaveTest, AFolderThatTakesNoNewFilesStillHasItsFileReplaced) {
     if (geteuid() == 0)
         GTEST_SKIP() << "folder permissions do not bind root";
     writeRaw(dir / "feed.xml", std::string(1000, 'z'));
@@ -477,7 +469,7 @@ TEST_F(SaveTest, AFolderThatTakesNoNewFilesStillHasItsFileReplaced) {
     EXPECT_FALSE(fs::exists(dir / "new.xml"));
 }
 
-TEST_F(SaveTest, AnFtpDestinationFailsWithoutThrowing) {
+TEST_F(XmlWriterSaveTest, AnFtpDestinationFailsWithoutThrowing) {
     EXPECT_FALSE(model.saveToSource("ftp://127.0.0.1/feeds/rss.xml"));
     EXPECT_FALSE(model.errorList().empty());
 }

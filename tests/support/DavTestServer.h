@@ -1,82 +1,64 @@
 #pragma once
 // Apache's httpd from Debian with mod_dav on a free port of 127.0.0.1: one
-// WebDAV folder behind a Basic login, in a new temporary directory, with its
+// WebDAV folder behind a Basic login, in a scratch folder, with its
 // own configuration and an access log of the requests ("METHOD /path status").
 // Started by start() in the foreground (-X), stopped and removed by the
 // destructor.
 
-#include "xml/FtpTestServer.h"
-#include "xml/SecureTestServers.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
 #include <string>
 
-namespace davtest {
+namespace testsupport {
 
 class DavTestServer {
 public:
     std::string user = "quillo";
     std::string password = "secret";
 
-    DavTestServer() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "davXXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            dir_ = pattern;
-    }
-    ~DavTestServer() {
-        stop();
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
-    }
+    DavTestServer() = default;
+    ~DavTestServer() { stop(); }
     DavTestServer(const DavTestServer&) = delete;
     DavTestServer& operator=(const DavTestServer&) = delete;
 
     bool start() {
         namespace fs = std::filesystem;
-        if (dir_.empty())
-            return false;
         fs::create_directories(root() / "feeds");
         fs::create_directories(dir_ / "lock");
         // Started as root, httpd serves as "nobody": the folders are everyone's.
-        for (const fs::path& p : {dir_, root(), root() / "feeds", dir_ / "lock"})
+        for (const fs::path& p : {dir_.path(), root(), root() / "feeds", dir_ / "lock"})
             fs::permissions(p, fs::perms::all);
-        if (securetest::run(
-                {"/usr/bin/htpasswd", "-bc", (dir_ / "htpasswd").string(), user, password}) != 0)
+        if (run({"/usr/bin/htpasswd", "-bc", (dir_ / "htpasswd").string(), user, password}) != 0)
             return false;
         for (int attempt = 0; attempt < 5; ++attempt) {
-            port_ = ftptest::freePort();
+            port_ = freePort();
             if (port_ == 0)
                 return false;
-            ftptest::writeFile(dir_ / "httpd.conf", config());
-            pid_ = ftptest::spawnQuietly(
-                {"/usr/sbin/apache2", "-X", "-f", (dir_ / "httpd.conf").string()});
-            if (pid_ > 0 && ftptest::waitUntilListening(pid_, port_))
+            writeFile(dir_ / "httpd.conf", config());
+            pid_ = spawnQuietly({"/usr/sbin/apache2", "-X", "-f", (dir_ / "httpd.conf").string()});
+            if (pid_ > 0 && waitUntilListening(pid_, port_))
                 return true;
         }
         return false;
     }
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
+    void stop() { stopChild(pid_); }
 
     // "127.0.0.1:<port>", the server part of a location.
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     std::filesystem::path root() const { return dir_ / "root"; }
-    std::string read(const std::string& name) const { return ftptest::readFile(root() / name); }
+    std::string read(const std::string& name) const { return readFile(root() / name); }
     void write(const std::string& name, const std::string& bytes) const {
-        ftptest::writeFile(root() / name, bytes);
+        writeFile(root() / name, bytes);
         std::filesystem::permissions(root() / name, std::filesystem::perms::all);
     }
     // The requests so far, "METHOD /path status" a line each.
-    std::string requests() const { return ftptest::readFile(dir_ / "access.log"); }
+    std::string requests() const { return readFile(dir_ / "access.log"); }
 
 private:
     std::string config() const {
-        const std::string d = dir_.string();
+        const std::string d = dir_.path().string();
         return "ServerRoot /usr/lib/apache2\n"
                "PidFile " +
                d +
@@ -117,9 +99,9 @@ private:
                "</Directory>\n";
     }
 
-    std::filesystem::path dir_;
+    ScratchFolder dir_{"quillo-dav"};
     int port_ = 0;
     pid_t pid_ = -1;
 };
 
-} // namespace davtest
+} // namespace testsupport

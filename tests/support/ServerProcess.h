@@ -2,7 +2,7 @@
 // A server program of Debian started as a QProcess on a free port of
 // 127.0.0.1, for the client tests that talk to an independent peer.
 
-#include "xml/FtpTestServer.h"
+#include "support/Loopback.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -19,12 +19,12 @@
 inline bool startListening(QProcess& server, const QString& program,
                            const std::function<QStringList(quint16)>& arguments, quint16& port) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port = static_cast<quint16>(ftptest::freePort());
+        port = static_cast<quint16>(testsupport::freePort());
         server.start(program, arguments(port));
         if (!server.waitForStarted(5000))
             return false;
         const auto listening = [&] {
-            return ftptest::listensOn(static_cast<pid_t>(server.processId()), port);
+            return testsupport::listensOn(static_cast<pid_t>(server.processId()), port);
         };
         const QDeadlineTimer deadline(10000);
         while (server.state() == QProcess::Running && !deadline.hasExpired() && !listening())

@@ -3,12 +3,18 @@
 // Each accepted connection plays the next script (the last one repeats): it waits for the
 // end of the request, then sends, pauses and closes as scripted. The request bytes of every
 // connection are recorded. Given a TLS configuration it speaks TLS (a QSslServer) and
-// scripts start once the handshake is done.
+// scripts start once the handshake is done; serverTls() makes one from a test certificate.
+
+#include "support/TestCertificates.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -16,6 +22,21 @@
 #include <memory>
 #include <sys/socket.h>
 #include <vector>
+
+// A server configuration presenting the test certificate made under that name
+// (see TestCertificates.h).
+inline QSslConfiguration serverTls(const QString& name) {
+    const testsupport::TestAuthority& made = testsupport::testAuthority();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(
+        QSslCertificate::fromPath(QString::fromStdString(made.certificateFile(name.toStdString())))
+            .value(0));
+    QFile key(QString::fromStdString(made.keyFile(name.toStdString())));
+    key.open(QIODevice::ReadOnly);
+    config.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return config;
+}
 
 class ScriptedServer : public QObject {
 public:

@@ -4,12 +4,13 @@
 // records every POST, as a WebSub hub would receive it. Started by start(),
 // stopped by the destructor.
 
-#include "xml/FtpTestServer.h"
+#include "support/ChildProcess.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
 #include <string>
 
-namespace webtest {
+namespace testsupport {
 
 class WebTestServer {
 public:
@@ -22,32 +23,25 @@ public:
 
     bool start() {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            port_ = ftptest::freePort();
+            port_ = freePort();
             if (port_ == 0)
                 return false;
-            pid_ = ftptest::spawnQuietly({"/usr/bin/python3", QUILLO_TEST_DATA "/web/web_server.py",
-                                          "--port", std::to_string(port_), "--root", root_.string(),
-                                          "--log", log_.string(), "--post-status",
-                                          std::to_string(postStatus_)});
-            if (pid_ > 0 && ftptest::waitUntilListening(pid_, port_))
+            pid_ = spawnQuietly({"/usr/bin/python3", QUILLO_TEST_DATA "/web/web_server.py",
+                                 "--port", std::to_string(port_), "--root", root_.string(), "--log",
+                                 log_.string(), "--post-status", std::to_string(postStatus_)});
+            if (pid_ > 0 && waitUntilListening(pid_, port_))
                 return true;
         }
         return false;
     }
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
+    void stop() { stopChild(pid_); }
     // "http://127.0.0.1:<port>/" and path.
     std::string url(const std::string& path = {}) const {
         return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
     }
     // The POSTs received so far, "path body" a line each.
     std::string posts() const {
-        const std::string text = ftptest::readFile(log_);
+        const std::string text = readFile(log_);
         return text == "<missing>" ? std::string() : text;
     }
 
@@ -59,4 +53,4 @@ private:
     pid_t pid_ = -1;
 };
 
-} // namespace webtest
+} // namespace testsupport

@@ -1,0 +1,2 @@
+// A test source not named <Unit>_test.cpp.
+TEST(UnitTest, Holds) {}

@@ -1,0 +1,2 @@
+// A test program's own main: no tests, no _test suffix.
+int main() {}
