@@ -1,7 +1,7 @@
 #include "capture/Selectors.h"
 
 #include "capture/SelectorMessages.h"
-#include "capture/Utf8.h"
+#include "xml/XmlUtf8.h"
 
 #include <algorithm>
 #include <cstdint>

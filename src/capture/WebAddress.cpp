@@ -1,6 +1,6 @@
 #include "capture/WebAddress.h"
 
-#include "capture/Utf8.h"
+#include "xml/XmlUtf8.h"
 
 #include <locale.h>
 #include <wctype.h>
@@ -86,25 +86,6 @@ int defaultPort(const std::string& scheme) {
     if (scheme == "ftp")
         return 21;
     return -1;
-}
-
-// UTF-16 as UTF-8; a lone surrogate is U+FFFD, as UTF-8 cannot carry it.
-std::string utf8Of(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            appendUtf8(out, U'\xFFFD');
-        } else {
-            appendUtf8(out, c);
-        }
-    }
-    return out;
 }
 
 // UTF-8 as code points; a bad sequence gives U+FFFD.
@@ -809,7 +790,7 @@ std::string TWebAddress::href() const {
 }
 
 std::optional<TWebAddress> parseWebAddress(std::u16string_view input, const TWebAddress* base) {
-    return parse(utf8Of(input), base, linkRules);
+    return parse(utf16ToUtf8(input), base, linkRules);
 }
 
 std::optional<std::string> resolveUrl(std::string_view base, std::string_view input) {

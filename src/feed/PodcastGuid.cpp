@@ -1,5 +1,7 @@
 #include "feed/PodcastGuid.h"
 
+#include "xml/XmlUtf8.h"
+
 namespace {
 
 constexpr std::array<std::uint8_t, 16> PodcastGuidNamespace = {
@@ -7,35 +9,6 @@ constexpr std::array<std::uint8_t, 16> PodcastGuidNamespace = {
 
 std::uint32_t rotl(std::uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
-}
-
-// UTF-8 of UTF-16 text; a lone surrogate becomes U+FFFD.
-std::string utf8(std::u16string_view v) {
-    std::string out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        char32_t c = v[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 &&
-            v[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (v[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool isHex(char16_t c) {
@@ -107,7 +80,7 @@ std::string podcastGuidName(std::u16string_view feedAddress) {
         v.remove_prefix(scheme + 3);
     while (!v.empty() && v.back() == u'/')
         v.remove_suffix(1);
-    return utf8(v);
+    return utf16ToUtf8(v);
 }
 
 std::u16string podcastGuidFor(std::u16string_view feedAddress) {

@@ -4,6 +4,7 @@
 #include "xml/XmlInCharFilter.h"
 #include "xml/XmlMessages.h"
 #include "xml/XmlSource.h"
+#include "xml/XmlUtf8.h"
 
 #include <algorithm>
 #include <chrono>

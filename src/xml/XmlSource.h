@@ -5,6 +5,7 @@
 
 #include "xml/XmlParser.h"
 #include "xml/XmlTypes.h"
+#include "xml/XmlUtf8.h"
 
 #include <string>
 
@@ -35,4 +36,3 @@ std::string fetchToTempFile(const std::string& url, TXmlSourceKind kind,
                             long totalTimeoutMs = 0);
 
 std::u16string utf8ToUtf16(const std::string& s);
-std::string utf16ToUtf8(const std::u16string& s);
