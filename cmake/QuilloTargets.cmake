@@ -39,10 +39,12 @@ function(quillo_form_files)
   endforeach()
 endfunction()
 
-# quillo_test_program(<name> SOURCES f... LIBS lib... [QT] [OWN_MAIN])
-# One GoogleTest program; QT runs it on the offscreen platform.
+# quillo_test_program(<name> SOURCES f... LIBS lib... [QT] [OWN_MAIN] [LISTED filter])
+# One GoogleTest program; QT runs it on the offscreen platform. LISTED limits
+# the tests CTest runs on their own to those the GoogleTest filter names (the
+# others run only inside one of them).
 function(quillo_test_program name)
-  cmake_parse_arguments(ARG "QT;OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;OWN_MAIN" "LISTED" "SOURCES;LIBS" ${ARGN})
   quillo_require_targets(${name} ${ARG_LIBS})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
@@ -56,7 +58,11 @@ function(quillo_test_program name)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     set(env ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${env})
+  set(listed "")
+  if(ARG_LISTED)
+    set(listed TEST_FILTER "${ARG_LISTED}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${listed} PROPERTIES TIMEOUT 120 ${env})
 endfunction()
 
 # quillo_program(<name> SOURCES f... LIBS lib... [LINK_OPTIONS o...])
