@@ -77,6 +77,15 @@ bool TKeychainStore::write(const QString& key, const QString& password) {
     return runJob(job, timeout_) == QKeychain::NoError;
 }
 
+bool TKeychainStore::remove(const QString& key) {
+    if (!storeReachable())
+        return false;
+    auto* job = new QKeychain::DeletePasswordJob(SecretStoreService);
+    job->setKey(key);
+    const auto error = runJob(job, timeout_);
+    return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+}
+
 TPasswordRead readPassword(TSecretStore& store, const QString& setting, const QString& location,
                            const QString& user) {
     const QString key = secretStoreKey(location, user);
@@ -91,6 +100,6 @@ QString passwordSetting(TSecretStore& store, const QString& password, const QStr
                         const QString& location, const QString& user) {
     const QString key = secretStoreKey(location, user);
     if (password.isEmpty())
-        return setting == StoredPasswordMarker && !store.read(key).answered ? setting : password;
+        return setting == StoredPasswordMarker && !store.remove(key) ? setting : password;
     return store.write(key, password) ? StoredPasswordMarker : password;
 }

@@ -42,6 +42,9 @@ public:
     virtual TLookup read(const QString& key) = 0;
     // True when the store answered that it holds password under key.
     virtual bool write(const QString& key, const QString& password) = 0;
+    // True when the store answered that it holds nothing under key (any
+    // password there is gone).
+    virtual bool remove(const QString& key) = 0;
 };
 
 // How long one question to the store may take before it counts as no store.
@@ -62,6 +65,7 @@ public:
     explicit TKeychainStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
     TLookup read(const QString& key) override;
     bool write(const QString& key, const QString& password) override;
+    bool remove(const QString& key) override;
 
 private:
     std::chrono::milliseconds timeout_;
@@ -80,8 +84,9 @@ TPasswordRead readPassword(TSecretStore& store, const QString& setting, const QS
 
 // The settings value that keeps password for user at location, where the
 // settings held setting before: the marker when the store took it, else the
-// password itself. An empty password is kept as empty, but for the marker
-// while the store does not answer: the password could not be read then, and
-// the marker still leads to it once the store answers again.
+// password itself. An empty password is kept as empty, and one cleared from
+// the store leaves it too; but the marker stays while the store does not
+// answer: the password could not be read then, and the marker still leads to
+// it once the store answers again.
 QString passwordSetting(TSecretStore& store, const QString& password, const QString& setting,
                         const QString& location, const QString& user);

@@ -35,6 +35,12 @@ public:
             entries[key] = password;
         return answers;
     }
+    bool remove(const QString& key) override {
+        ++questions;
+        if (answers)
+            entries.erase(key);
+        return answers;
+    }
 };
 
 const QString Location = QStringLiteral("sftp://files.example.com/feeds");
@@ -128,6 +134,17 @@ TEST(PasswordStoreTest, SavingKeepsOnlyTheMarkerWhenTheStoreTookThePassword) {
         store.answers = c.storeAnswers;
         EXPECT_EQ(passwordSetting(store, QString(), c.setting, Location, User), c.kept);
     }
+
+    // A password cleared from the field leaves the store as well, once the
+    // store answers; while it does not, the entry and its marker stay.
+    store.answers = true;
+    store.entries = {{Key, QStringLiteral("pw")}};
+    store.answers = false;
+    EXPECT_EQ(passwordSetting(store, QString(), marker, Location, User), marker);
+    EXPECT_EQ(store.entries.count(Key), 1u);
+    store.answers = true;
+    EXPECT_EQ(passwordSetting(store, QString(), marker, Location, User), "");
+    EXPECT_EQ(store.entries.count(Key), 0u);
 }
 
 // A cron run has no session bus; an address that leads nowhere is a bus that

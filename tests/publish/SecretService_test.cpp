@@ -160,6 +160,10 @@ TEST_F(SecretServiceSessionTest, APasswordIsStoredAndReadBackUnderItsOwnKey) {
     EXPECT_EQ(
         store.read(secretStoreKey(QStringLiteral("host/other"), QStringLiteral("me"))).password,
         std::nullopt);
+    // Removed, the password is gone; removing what is not there is no error.
+    EXPECT_TRUE(store.remove(here));
+    EXPECT_EQ(store.read(here).password, std::nullopt);
+    EXPECT_TRUE(store.remove(here));
 }
 
 TEST_F(SecretServiceSessionTest, TheWindowMovesAPlainPasswordIntoTheStoreAndPublishesWithIt) {
