@@ -4,6 +4,7 @@
 #include "feed/PodcastFields.h"
 #include "feed/PodcastGuid.h"
 #include "form/EditingForm.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedServer.h"
 
 #include <QAction>
@@ -12,8 +13,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 
 // Readable failures: every field on one line.
@@ -39,17 +38,10 @@ const QByteArray podcastFeed =
 
 // Runs a Python script over a file; its standard output and error.
 std::string runPython(const std::string& script, const QString& path) {
-    const std::string command =
-        "/usr/bin/python3 -c '" + script + "' '" + path.toStdString() + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        std::size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        EXPECT_EQ(pclose(p), 0) << out;
-    }
-    return out;
+    const std::string command = "/usr/bin/python3 -c '" + script + "' '" + path.toStdString() + "'";
+    const testsupport::ShellRun r = testsupport::runShell(command);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
 }
 
 } // namespace

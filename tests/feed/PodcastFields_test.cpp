@@ -1,12 +1,11 @@
 #include "feed/FeedLookups.h"
 #include "feed/PodcastFields.h"
+#include "support/ChildProcess.h"
 #include "support/ScratchFolder.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -185,16 +184,10 @@ TEST(PodcastFieldsTest, AFeedWithoutChannelIsLeftAlone) {
 }
 
 std::string runPython(const std::string& script, const std::string& path) {
-    const std::string command = "/usr/bin/python3 -c '" + script + "' " + path + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        std::size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        EXPECT_EQ(pclose(p), 0) << out;
-    }
-    return out;
+    const std::string command = "/usr/bin/python3 -c '" + script + "' " + path;
+    const testsupport::ShellRun r = testsupport::runShell(command);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
 }
 
 TEST(PodcastFieldsTest, PodcastparserReadsEveryFieldOfAFeedWeWrite) {

@@ -95,4 +95,25 @@ inline int run(const std::vector<std::string>& args, std::string* output = nullp
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+struct ShellRun {
+    int status;      // the exit status, or -1
+    std::string out; // standard output and error, as they came
+};
+
+// Runs a command line through the shell, its output and error output read
+// together. The commands used here end by themselves within seconds.
+inline ShellRun runShell(const std::string& command) {
+    ShellRun r{-1, {}};
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 } // namespace testsupport

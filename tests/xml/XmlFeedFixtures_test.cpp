@@ -3,52 +3,25 @@
 // it, and the bytes are the original's but for the spelling of references and
 // the XML declaration (see the table).
 
+#include "support/ChildProcess.h"
 #include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
 
 namespace {
 
-struct Ran {
-    int status;
-    std::string out;
-};
-
-Ran run(const std::string& command) {
-    Ran r{-1, {}};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string replaced(std::string s, const std::vector<std::pair<std::string, std::string>>& edits) {
     for (const auto& [from, to] : edits)
-        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        for (std::size_t at = s.find(from); at != std::string::npos;
+             at = s.find(from, at + to.size()))
             s.replace(at, from.size(), to);
     return s;
 }
@@ -83,8 +56,9 @@ protected:
     fs::path source = fs::path(QUILLO_TEST_DATA) / "xml" / "feeds" / GetParam().name;
 
     std::string fields(const fs::path& feed) {
-        Ran r = run("/usr/bin/python3 " + std::string(QUILLO_FEEDPARSER_FIELDS) + " '" +
-                    feed.string() + "'");
+        const testsupport::ShellRun r =
+            testsupport::runShell("/usr/bin/python3 " + std::string(QUILLO_FEEDPARSER_FIELDS) +
+                                  " '" + feed.string() + "'");
         EXPECT_EQ(r.status, 0) << r.out;
         return r.out;
     }
@@ -96,7 +70,8 @@ TEST_P(XmlFeedFixturesTest, OpenAndSaveChangeNothingAReaderSees) {
     const fs::path saved = dir / GetParam().name;
     ASSERT_TRUE(model.saveToSource(saved.string()));
 
-    Ran lint = run("xmllint --noout '" + saved.string() + "'");
+    const testsupport::ShellRun lint =
+        testsupport::runShell("xmllint --noout '" + saved.string() + "'");
     EXPECT_EQ(lint.status, 0) << lint.out;
     const std::string before = fields(source);
     EXPECT_NE(before.find("bozo=False"), std::string::npos) << before;
@@ -127,7 +102,8 @@ TEST(XmlFeedFixturesEditsTest, ANewItemTakesTheLayoutOfTheFile) {
     doc->appendText(childAt(doc->getElementsByTagName(u"item").item(0), 1), u"!");
 
     const std::string original = readFile(source);
-    std::string expected = replaced(original, {{"&lt;/p&gt;</description>", "&lt;/p&gt;!</description>"}});
+    std::string expected =
+        replaced(original, {{"&lt;/p&gt;</description>", "&lt;/p&gt;!</description>"}});
     expected.insert(expected.find("\t</channel>"),
                     "\t\t<item>\n"
                     "\t\t\t<title><![CDATA[5 ]]>&#8364;<![CDATA[ \xE0 la une]]></title>\n"

@@ -2,38 +2,23 @@
 // encodings feeds are written in, and no document can make a load run away
 // (nesting, external fetches, long declarations).
 
+#include "support/ChildProcess.h"
 #include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlParserTestSupport.h"
 #include "xml/XmlRoundTrip.h"
 #include "xml/XmlWriter.h"
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return out;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
 
 class XmlHostileInputFilesTest : public ::testing::Test {
 protected:
@@ -229,11 +214,13 @@ TEST_F(XmlHostileInputFilesTest, FeedsInDeclaredSetsAreReadAndWrittenFaithfully)
         auto description = model.document()->getElementsByTagName(u"description").item(0);
         description->firstChild()->setNodeValue(c.edited);
         ASSERT_TRUE(model.saveToSource(path));
-        std::string lint = run("xmllint --noout " + path);
+        std::string lint = testsupport::runShell("xmllint --noout " + path).out;
         EXPECT_EQ(lint, "") << c.encoding;
         for (const char* element : {"title", "description"}) {
-            std::string read = run("xmllint --xpath 'normalize-space(/rss/channel/" +
-                                   std::string(element) + ")' " + path);
+            std::string read =
+                testsupport::runShell("xmllint --xpath 'normalize-space(/rss/channel/" +
+                                      std::string(element) + ")' " + path)
+                    .out;
             EXPECT_EQ(read, c.editedUtf8 + "\n") << c.encoding << " " << element;
         }
         TXmlObjModel back;

@@ -1,40 +1,19 @@
 // Files the engine writes, read by other programs: xmllint must accept them
 // and feedparser must see the feed's text exactly.
 
+#include "support/ChildProcess.h"
 #include "support/ScratchFolder.h"
 #include "xml/XmlDom.h"
 #include "xml/XmlWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Ran {
-    int status;
-    std::string out;
-};
-
-Ran run(const std::string& command) {
-    Ran r{-1, {}};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 class XmlWriterPeersTest : public ::testing::Test {
 protected:
@@ -80,7 +59,7 @@ TEST_F(XmlWriterPeersTest, XmllintAcceptsEveryEncodingWeWrite) {
         model.setOutCharSet(c.outCharSet);
         std::string path = (dir / "feed.xml").string();
         ASSERT_TRUE(model.saveToSource(path));
-        Ran r = run("xmllint --noout " + path);
+        const testsupport::ShellRun r = testsupport::runShell("xmllint --noout " + path);
         EXPECT_EQ(r.status, 0) << c.outCharSet << ": " << r.out;
 
         TXmlObjModel back;
@@ -98,11 +77,11 @@ TEST_F(XmlWriterPeersTest, FeedparserReadsTheSameText) {
         model.setOutCharSet(enc);
         std::string path = (dir / "feed.xml").string();
         model.saveToSource(path);
-        Ran r =
-            run("/usr/bin/python3 -c \"import feedparser, sys; d = feedparser.parse(sys.argv[1]); "
-                "e = d.entries[0]; sys.stdout.buffer.write((str(d.bozo) + '|' + d.feed.title + "
-                "'|' + e.title + '|' + e.tags[0].scheme).encode('utf-8'))\" " +
-                path);
+        const testsupport::ShellRun r = testsupport::runShell(
+            "/usr/bin/python3 -c \"import feedparser, sys; d = feedparser.parse(sys.argv[1]); "
+            "e = d.entries[0]; sys.stdout.buffer.write((str(d.bozo) + '|' + d.feed.title + "
+            "'|' + e.title + '|' + e.tags[0].scheme).encode('utf-8'))\" " +
+            path);
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out, "False|Caf\xC3\xA9 & <friends>|" + titleUtf8 + "|q\"\n<&\xE2\x82\xAC")
             << enc;
